@@ -1,0 +1,82 @@
+#ifndef BRINDLE_FILE_H
+#define BRINDLE_FILE_H
+
+// File: one POSIX file descriptor and one owned, growable buffer.
+//
+//   brindle::File file("/etc/hostname", O_RDONLY, 0);  // buffer sized by stat
+//   file.read();                     // whole file into the buffer
+//   brindle::ZString text = file.asZString();
+//
+//   brindle::File lines("app.conf", O_RDONLY, 0);
+//   while (true) {
+//     int length = lines.readLine(); // one line, LF and every CR dropped
+//     if (length == 0 && lines.eof())
+//       break;
+//     use(lines.asZString());
+//   }
+//
+// The constructors throw Exception "Error opening file <name>." when open(2)
+// fails, leaving nothing allocated. The buffer is managed with realloc, so it
+// may move whenever it is resized: views from asZString() are valid until the
+// next setBufferSize, read or readLine. A File is used by one thread at a time
+// and is never copied.
+
+#include "ZString.h"
+
+#include <cstddef>
+#include <string>
+
+namespace brindle {
+
+class File {
+public:
+  // Opens `fileName` with the open(2) flags `mode` and permission bits
+  // `authority`; the buffer starts at the size stat(2) reports (0 if none).
+  File(std::string fileName, int mode, int authority);
+  // The same, the name being the view's whole text.
+  File(ZString &fileName, int mode, int authority);
+  // Closes the descriptor and releases the buffer.
+  ~File();
+
+  File(const File &) = delete;
+  File &operator=(const File &) = delete;
+
+  // Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
+  // releases it. Throws std::bad_alloc, changing nothing, when memory runs out.
+  void setBufferSize(size_t size);
+  // One read(2) of at most `size` bytes into the buffer, which then shrinks
+  // to what was read; returns that count, or -1 on error (buffer unchanged).
+  int read();
+  // Reads the next line into the buffer without its LF and with every CR
+  // removed, and returns its length. A line of any length is read whole.
+  // Empty lines and the end of the file both return 0; eof() tells them
+  // apart. A read error other than EINTR ends the line and sets eof().
+  int readLine();
+  // One write(2) of all the bytes; the result is not examined.
+  void write(std::string data);
+  // One write(2) of the view's unparsed part (getLength() bytes from the
+  // cursor); the result is not examined.
+  void write(ZString &data);
+  // A copy of the `size` bytes at `buffer`.
+  std::string asString();
+  // The member view re-aimed at the `size` bytes at `buffer`; every call
+  // returns the same object.
+  ZString &asZString();
+  // True once readLine has met the end of the file (or a read error).
+  bool eof();
+
+  char *buffer;
+  size_t size;
+  std::string fileName;
+
+private:
+  int fd;
+  ZString zstring;
+  bool mEof;
+
+  void open(std::string fileName, int mode, int authority);
+};
+
+} // namespace brindle
+
+#endif

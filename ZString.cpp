@@ -1,0 +1,495 @@
+#include "ZString.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <locale>
+#include <new>
+#include <sstream>
+
+namespace brindle {
+
+namespace {
+
+// strncmp over `count` positions of `a` and `b`; a side that ends before
+// `count` reads as a zero byte there, so nothing past either end is read.
+int compareBounded(const char *a, size_t aLength, const char *b,
+                   size_t bLength, size_t count) {
+  size_t common = std::min({count, aLength, bLength});
+  for (size_t i = 0; i < common; ++i) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb)
+      return ca - cb;
+    if (ca == 0)
+      return 0; // a zero byte held by both ends the comparison
+  }
+  if (common == count)
+    return 0;
+  // One side has ended: it counts as a zero byte at this position.
+  int ca = common < aLength ? static_cast<unsigned char>(a[common]) : 0;
+  int cb = common < bLength ? static_cast<unsigned char>(b[common]) : 0;
+  return ca - cb;
+}
+
+// The first position p from `from` on, with p + width <= stop, where the
+// `width` bytes at p compare equal to `needle` as strncmp compares them;
+// null when there is none. An empty needle matches at `from`.
+char *findMatch(char *from, char *stop, const char *needle, size_t width) {
+  if (static_cast<size_t>(stop - from) < width)
+    return nullptr;
+  if (width == 0)
+    return from;
+  // strncmp stops at a zero byte both sides hold, so only the needle's bytes
+  // up to and including its first zero byte must match.
+  const void *zero = std::memchr(needle, 0, width);
+  size_t significant =
+      zero ? static_cast<size_t>(static_cast<const char *>(zero) - needle) + 1
+           : width;
+  size_t haystack = static_cast<size_t>(stop - from) - width + significant;
+  return static_cast<char *>(memmem(from, haystack, needle, significant));
+}
+
+// Marks the bytes of a C string; the terminator is never a member.
+struct ByteSet {
+  explicit ByteSet(const char *members) {
+    for (auto *p = reinterpret_cast<const unsigned char *>(members); *p; ++p)
+      contains[*p] = true;
+  }
+  bool operator()(char ch) const {
+    return contains[static_cast<unsigned char>(ch)];
+  }
+  bool contains[UCHAR_MAX + 1] = {};
+};
+
+bool pointerBefore(const char *a, const char *b) {
+  return std::less<const char *>()(a, b);
+}
+
+} // namespace
+
+// --- Construction, copying and destruction -------------------------------------
+
+ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
+
+ZString::ZString(const char *data) : ZString(data, std::strlen(data)) {}
+
+ZString::ZString(char *data, size_t length)
+    : data(data), cursor(data), length(length), cdata(nullptr) {}
+
+ZString::ZString(unsigned char *data, size_t length)
+    : ZString(reinterpret_cast<char *>(data), length) {}
+
+ZString::ZString(const char *data, size_t length)
+    : ZString(const_cast<char *>(data), length) {}
+
+ZString::ZString(const unsigned char *data, size_t length)
+    : ZString(reinterpret_cast<const char *>(data), length) {}
+
+ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
+
+ZString::ZString(const ZString &zstring)
+    : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
+      cdata(nullptr) {}
+
+ZString &ZString::operator=(const ZString &zstring) {
+  // Copy first: the source may live inside this view's own list.
+  std::vector<ZString> newList(zstring.list);
+  auto newStack = zstring.stack;
+  data = zstring.data;
+  cursor = zstring.cursor;
+  length = zstring.length;
+  list.swap(newList);
+  stack = std::move(newStack);
+  return *this;
+}
+
+ZString::~ZString() { std::free(cdata); }
+
+// --- Whole-view operations ----------------------------------------------------
+
+ZString ZString::parsed() {
+  return ZString(data, static_cast<size_t>(cursor - data));
+}
+
+ZString ZString::unparsed() { return ZString(cursor, getLength()); }
+
+void ZString::setZString(ZString zstring) {
+  data = zstring.getData();
+  length = zstring.getLength();
+  cursor = data;
+}
+
+ZString ZString::substring(int start) {
+  if (start < 0 || static_cast<size_t>(start) >= length)
+    return ZString();
+  return ZString(data + start, length - static_cast<size_t>(start));
+}
+
+ZString ZString::substring(int start, int len) {
+  if (start < 0 || len < 0 || static_cast<size_t>(start) >= length)
+    return ZString();
+  size_t available = length - static_cast<size_t>(start);
+  return ZString(data + start,
+                 std::min(static_cast<size_t>(len), available));
+}
+
+std::string ZString::str() { return length ? std::string(data, length) : ""; }
+
+std::string ZString::str(int len) {
+  size_t count = std::min(static_cast<size_t>(std::max(len, 0)), length);
+  return count ? std::string(data, count) : "";
+}
+
+char *ZString::c_str() {
+  std::free(cdata);
+  cdata = static_cast<char *>(std::malloc(length + 1));
+  if (!cdata)
+    throw std::bad_alloc();
+  // As strncpy: from the first zero byte on, the copy is all zero.
+  size_t copied = length ? strnlen(data, length) : 0;
+  if (copied)
+    std::memcpy(cdata, data, copied);
+  std::memset(cdata + copied, 0, length + 1 - copied);
+  return cdata;
+}
+
+// --- Comparison ---------------------------------------------------------------
+
+bool ZString::operator<(const ZString &valuex) const {
+  size_t count = std::min(length, valuex.length);
+  size_t mine = length - static_cast<size_t>(cursor - data);
+  size_t theirs = valuex.length - static_cast<size_t>(valuex.cursor - valuex.data);
+  return compareBounded(cursor, mine, valuex.cursor, theirs, count) < 0;
+}
+
+bool ZString::operator>(const ZString &valuex) const {
+  size_t count = std::min(length, valuex.length);
+  return compareBounded(data, length, valuex.data, valuex.length, count) > 0;
+}
+
+bool ZString::operator==(const ZString &valuex) {
+  size_t count = std::min(length, valuex.length);
+  return compareBounded(data, length, valuex.data, valuex.length, count) == 0;
+}
+
+bool ZString::operator!=(const ZString &valuex) const {
+  return compareBounded(data, length, valuex.data, valuex.length, length) != 0;
+}
+
+bool ZString::operator!=(const char *valuex) const {
+  size_t valueLength = std::strlen(valuex);
+  if (valueLength != length)
+    return true;
+  return compareBounded(data, length, valuex, valueLength, length) != 0;
+}
+
+// --- Splitting ----------------------------------------------------------------
+
+std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
+  list.clear();
+  if (length == 0) {
+    list.emplace_back("");
+    return list;
+  }
+  size_t cuts = maxSize == 0 ? 255 : maxSize;
+  size_t width = delimiter.getLength();
+  const char *needle = delimiter.getData();
+  char *stop = end();
+  // Bytes before the cursor belong to no section.
+  for (; cuts > 0; --cuts) {
+    char *hit = findMatch(cursor, stop, needle, width);
+    if (!hit)
+      break;
+    list.emplace_back(cursor, static_cast<size_t>(hit - cursor));
+    cursor = hit + width;
+  }
+  list.emplace_back(cursor, static_cast<size_t>(stop - cursor));
+  cursor = data;
+  return list;
+}
+
+std::vector<ZString> &ZString::split(std::string delimiter, size_t maxSize) {
+  ZString view(delimiter.c_str(), delimiter.size());
+  return split(view, maxSize);
+}
+
+// --- Cursor movement ----------------------------------------------------------
+
+int ZString::incrementCursor(int length) {
+  ptrdiff_t step = length;
+  step = std::min(step, end() - cursor);
+  step = std::max(step, data - cursor);
+  cursor += step;
+  return static_cast<int>(step);
+}
+
+void ZString::nextChar() {
+  if (!eod())
+    ++cursor;
+}
+
+bool ZString::eod() { return !pointerBefore(cursor, end()); }
+
+char ZString::charAt(int index) {
+  ptrdiff_t offset = (cursor - data) + index;
+  if (offset < 0 || static_cast<size_t>(offset) >= length)
+    return '\0';
+  return data[offset];
+}
+
+void ZString::setCursor(char *cursor) {
+  if (pointerBefore(cursor, data) || pointerBefore(end(), cursor))
+    throw Exception("Cursor out of range on setCursor.");
+  this->cursor = cursor;
+}
+
+void ZString::push() { stack.push(cursor); }
+
+void ZString::pop() {
+  if (stack.empty())
+    return;
+  char *saved = stack.top();
+  stack.pop();
+  // A saved cursor may lie outside a view re-aimed or trimmed since.
+  if (pointerBefore(saved, data))
+    saved = data;
+  if (pointerBefore(end(), saved))
+    saved = end();
+  cursor = saved;
+}
+
+// --- Tokens and scans -----------------------------------------------------------
+
+ZString ZString::getTokenInclude(const char *include) {
+  ByteSet members(include);
+  char *start = cursor;
+  char *stop = end();
+  while (cursor < stop && members(*cursor))
+    ++cursor;
+  return ZString(start, static_cast<size_t>(cursor - start));
+}
+
+ZString ZString::getTokenExclude(const char *exclude) {
+  ByteSet enders(exclude);
+  char *start = cursor;
+  char *stop = end();
+  while (cursor < stop && !enders(*cursor))
+    ++cursor;
+  return ZString(start, static_cast<size_t>(cursor - start));
+}
+
+ZString ZString::getTokenExclude(std::string exclude) {
+  return getTokenExclude(exclude.c_str());
+}
+
+int ZString::skipWhitespace() {
+  char *start = cursor;
+  char *stop = end();
+  while (cursor < stop && isCharacter(*cursor, " \n\t"))
+    ++cursor;
+  return static_cast<int>(cursor - start);
+}
+
+bool ZString::ifNext(const char *value) {
+  if (!startsWith(value))
+    return false;
+  cursor += std::strlen(value);
+  return true;
+}
+
+bool ZString::ifNext(ZString &value) {
+  size_t width = value.getLength();
+  if (getLength() < width ||
+      compareBounded(cursor, width, value.cursor, width, width) != 0)
+    return false;
+  cursor += width;
+  return true;
+}
+
+int ZString::ifEqualsCount(ZString &comparator) {
+  size_t common = std::min(getLength(), comparator.getLength());
+  auto mismatch = std::mismatch(cursor, cursor + common, comparator.cursor);
+  int count = static_cast<int>(mismatch.first - cursor);
+  cursor = mismatch.first;
+  comparator.cursor = mismatch.second;
+  return count;
+}
+
+int ZString::find(ZString comparator) {
+  char *hit =
+      findMatch(cursor, end(), comparator.cursor, comparator.getLength());
+  if (!hit)
+    return 0;
+  int distance = static_cast<int>(hit - cursor);
+  cursor = hit;
+  return distance;
+}
+
+ZString ZString::readBlock(size_t size) {
+  size = std::min(size, getLength());
+  ZString block(cursor, size);
+  cursor += size;
+  return block;
+}
+
+ZString ZString::goeol() {
+  char *start = cursor;
+  char *stop = end();
+  size_t rest = getLength();
+  char *lf = rest ? static_cast<char *>(std::memchr(cursor, '\n', rest)) : nullptr;
+  char *lineEnd = lf ? lf : stop;
+  cursor = lf ? lf + 1 : stop;
+  // The line is cut at the last CR the scan meets before the LF. A CR right
+  // after a met CR is passed over untested, so in the final run of CRs only
+  // those at even offsets from the run's start are met.
+  size_t scanned = static_cast<size_t>(lineEnd - start);
+  auto *lastCr =
+      scanned ? static_cast<char *>(memrchr(start, '\r', scanned)) : nullptr;
+  if (lastCr) {
+    char *runStart = lastCr;
+    while (runStart > start && runStart[-1] == '\r')
+      --runStart;
+    lineEnd = runStart + ((lastCr - runStart) & ~ptrdiff_t(1));
+  }
+  return ZString(start, static_cast<size_t>(lineEnd - start));
+}
+
+bool ZString::ifCRLF() {
+  size_t before = length;
+  if (length > 0 && data[length - 1] == '\n')
+    --length;
+  if (length > 0 && data[length - 1] == '\r')
+    --length;
+  if (!pointerBefore(cursor, end()))
+    cursor = end();
+  return length != before;
+}
+
+ZString ZString::getContainer() {
+  if (eod())
+    return ZString();
+  char opener = *cursor;
+  char closer;
+  switch (opener) {
+  case '"': closer = '"'; break;
+  case '(': closer = ')'; break;
+  case '[': closer = ']'; break;
+  case '{': closer = '}'; break;
+  default: return ZString();
+  }
+  char *start = cursor;
+  char *stop = end();
+  int level = 0;
+  // The closing test comes first, so a quote never nests.
+  for (++cursor; cursor < stop; ++cursor) {
+    if (*cursor == closer) {
+      if (level == 0) {
+        ++cursor;
+        return ZString(start, static_cast<size_t>(cursor - start));
+      }
+      --level;
+    } else if (*cursor == opener) {
+      ++level;
+    }
+  }
+  return ZString();
+}
+
+bool ZString::isCharacter(char ch, const char *string) {
+  return ch != '\0' && std::strchr(string, ch) != nullptr;
+}
+
+// --- Value tests and conversion -------------------------------------------------
+
+bool ZString::startsWith(const char *value) {
+  size_t width = std::strlen(value);
+  return getLength() >= width &&
+         (width == 0 || std::memcmp(cursor, value, width) == 0);
+}
+
+bool ZString::equals(const char *value) {
+  size_t width = std::strlen(value);
+  return width == length &&
+         (width == 0 || std::memcmp(data, value, width) == 0);
+}
+
+bool ZString::equals(char *value) {
+  return equals(static_cast<const char *>(value));
+}
+
+bool ZString::equals(ZString &zstring) {
+  return zstring.getLength() == length &&
+         compareBounded(data, length, zstring.data, length, length) == 0;
+}
+
+bool ZString::equals(std::string &string) {
+  return string.size() == length &&
+         (length == 0 || std::memcmp(data, string.data(), length) == 0);
+}
+
+namespace {
+
+// `std::istream >> int` in the classic locale, without a stream: whitespace,
+// an optional sign, decimal digits, clamped to the int bounds.
+int parseClassicInt(const char *p, const char *stop) {
+  while (p < stop && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+    ++p;
+  bool negative = p < stop && *p == '-';
+  if (p < stop && (*p == '-' || *p == '+'))
+    ++p;
+  // Accumulate towards the bound so that INT_MIN needs no special case.
+  long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  long long value = 0;
+  for (; p < stop && *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > limit)
+      value = limit + 1; // saturate; keep consuming the digits
+  }
+  if (value > limit)
+    return negative ? INT_MIN : INT_MAX;
+  return static_cast<int>(negative ? -value : value);
+}
+
+bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
+
+} // namespace
+
+int ZString::asInteger() {
+  if (globalLocaleIsClassic())
+    return parseClassicInt(data, end());
+  std::istringstream stream(str());
+  int value = 0;
+  stream >> value;
+  return value;
+}
+
+bool ZString::boolValue() {
+  return !(equals("false") || equals("0") || equals(""));
+}
+
+// --- Stream operators -------------------------------------------------------------
+
+std::ostream &operator<<(std::ostream &os, const ZString &zstring) {
+  if (zstring.length)
+    os.write(zstring.data, static_cast<std::streamsize>(zstring.length));
+  return os;
+}
+
+std::ostream &operator<<(std::ostream &os, const std::string &string) {
+  return os.write(string.data(), static_cast<std::streamsize>(string.size()));
+}
+
+std::ostream &operator+(std::ostream &os, const ZString &zstring) {
+  return os << zstring;
+}
+
+std::ostream &operator+(std::ostream &os, const char *value) {
+  return std::operator<<(os, value);
+}
+
+} // namespace brindle
