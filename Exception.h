@@ -13,12 +13,14 @@
 // Constructing one writes a line at LOG_EXCEPT through Log (see Log.h) before
 // the constructor returns: "<text>(<file>:<line>)" after the "[EXCEPT]: " label.
 
+#include "brindle_export.h"
+
 #include <cerrno>
 #include <string>
 
 namespace brindle {
 
-class Exception {
+class BRINDLE_EXPORT Exception {
 public:
   // `file` and `line` default to this declaration's own location; a thrower
   // that wants its own passes __FILE__ and __LINE__. `errorNumber` defaults to

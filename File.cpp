@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -16,20 +17,22 @@ namespace brindle {
 namespace {
 
 const size_t kLineBufferSize = 4096;
+// Large enough that a line costs no read(2) of its own, small enough to stay
+// in the cache.
+const size_t kReadAheadSize = size_t{64} * 1024;
 
-// One read(2) of a byte, retried when a signal interrupts it.
-ssize_t readByte(int fd, char *into) {
-  ssize_t got;
-  do {
-    got = ::read(fd, into, 1);
-  } while (got < 0 && errno == EINTR);
-  return got;
+// Only a regular file is read ahead: on other descriptors a successful lseek
+// does not promise that bytes read too far can be given back.
+bool isRegularFile(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
 
 File::File(std::string fileName, int mode, int authority)
-    : buffer(nullptr), size(0), fd(-1), mEof(false) {
+    : buffer(nullptr), size(0), fd(-1), mEof(false), capacity(0),
+      aheadBegin(0), aheadEnd(0) {
   open(std::move(fileName), mode, authority);
 }
 
@@ -37,6 +40,7 @@ File::File(ZString &fileName, int mode, int authority)
     : File(fileName.str(), mode, authority) {}
 
 File::~File() {
+  returnReadAhead();
   ::close(fd);
   setBufferSize(0);
 }
@@ -69,50 +73,114 @@ void File::setBufferSize(size_t size) {
     buffer = static_cast<char *>(resized);
   }
   this->size = size;
+  capacity = size;
 }
 
 int File::read() {
   // read(2) moves at most about 2 GiB at once; ask no more than an int holds.
   size_t request = std::min(size, static_cast<size_t>(INT_MAX));
-  ssize_t got = ::read(fd, buffer, request);
-  if (got < 0)
-    return -1;
-  setBufferSize(static_cast<size_t>(got));
-  return static_cast<int>(got);
+  size_t served = std::min(request, aheadEnd - aheadBegin);
+  if (served > 0)
+    std::memcpy(buffer, readAhead.data() + aheadBegin, served);
+  aheadBegin += served;
+  if (served == 0 || served < request) {
+    ssize_t got = ::read(fd, buffer + served, request - served);
+    // Bytes already taken from the read-ahead are delivered even when the
+    // read for the rest fails; the failure shows on the next call.
+    if (got < 0 && served == 0)
+      return -1;
+    served += got > 0 ? static_cast<size_t>(got) : 0;
+  }
+  setBufferSize(served);
+  return static_cast<int>(served);
 }
 
 int File::readLine() {
-  setBufferSize(kLineBufferSize);
-  size_t capacity = kLineBufferSize;
+  // A buffer that already has the line size is kept: resizing it to the same
+  // size would cost a realloc per line.
+  if (capacity != kLineBufferSize)
+    setBufferSize(kLineBufferSize);
   size = 0;
+  if (mEof) {
+    // Past the end a byte-by-byte reader still takes one byte per call, so a
+    // file that grows afterwards is consumed at exactly that pace.
+    if (fillReadAhead())
+      ++aheadBegin;
+    return 0;
+  }
   while (true) {
-    if (size == capacity) {
-      // Grow without touching `size`, which holds the line read so far.
-      void *grown = std::realloc(buffer, capacity * 2);
-      if (!grown)
-        throw std::bad_alloc();
-      buffer = static_cast<char *>(grown);
-      capacity *= 2;
-    }
-    if (readByte(fd, buffer + size) <= 0) {
+    if (!fillReadAhead()) {
       mEof = true;
       break;
     }
-    if (buffer[size] == '\n')
+    const char *begin = readAhead.data() + aheadBegin;
+    const char *end = readAhead.data() + aheadEnd;
+    const char *lineFeed = static_cast<const char *>(
+        std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
+    appendToLine(begin, lineFeed ? lineFeed : end);
+    if (lineFeed) {
+      aheadBegin += static_cast<size_t>(lineFeed - begin) + 1;
       break;
-    if (buffer[size] != '\r')
-      ++size;
+    }
+    aheadBegin = aheadEnd;
   }
   return static_cast<int>(size);
 }
 
-void File::write(std::string data) {
-  ssize_t written = ::write(fd, data.c_str(), data.length());
-  (void)written;
+bool File::fillReadAhead() {
+  if (aheadBegin < aheadEnd)
+    return true;
+  if (readAhead.empty())
+    readAhead.resize(isRegularFile(fd) ? kReadAheadSize : 1);
+  ssize_t got;
+  do {
+    got = ::read(fd, readAhead.data(), readAhead.size());
+  } while (got < 0 && errno == EINTR);
+  aheadBegin = 0;
+  aheadEnd = got > 0 ? static_cast<size_t>(got) : 0;
+  return got > 0;
 }
 
+void File::returnReadAhead() {
+  if (aheadBegin == aheadEnd)
+    return;
+  ::lseek(fd, -static_cast<off_t>(aheadEnd - aheadBegin), SEEK_CUR);
+  aheadBegin = aheadEnd = 0;
+}
+
+void File::appendToLine(const char *from, const char *to) {
+  size_t needed = size + static_cast<size_t>(to - from);
+  if (needed > capacity) {
+    // Grown before anything is copied, so a failure leaves the line and the
+    // read-ahead as they were.
+    size_t grown = std::max(needed, capacity * 2);
+    void *resized = std::realloc(buffer, grown);
+    if (!resized)
+      throw std::bad_alloc();
+    buffer = static_cast<char *>(resized);
+    capacity = grown;
+  }
+  while (from < to) {
+    const char *cr = static_cast<const char *>(
+        std::memchr(from, '\r', static_cast<size_t>(to - from)));
+    const char *runEnd = cr ? cr : to;
+    std::memcpy(buffer + size, from, static_cast<size_t>(runEnd - from));
+    size += static_cast<size_t>(runEnd - from);
+    from = cr ? cr + 1 : to;
+  }
+}
+
+void File::write(std::string data) { writeBytes(data.c_str(), data.length()); }
+
 void File::write(ZString &data) {
-  ssize_t written = ::write(fd, data.getCursor(), data.getLength());
+  writeBytes(data.getCursor(), data.getLength());
+}
+
+void File::writeBytes(const char *bytes, size_t count) {
+  // The write lands where the caller has read to, not where the read-ahead
+  // left the descriptor.
+  returnReadAhead();
+  ssize_t written = ::write(fd, bytes, count);
   (void)written;
 }
 

@@ -20,15 +20,25 @@
 // may move whenever it is resized: views from asZString() are valid until the
 // next setBufferSize, read or readLine. A File is used by one thread at a time
 // and is never copied.
+//
+// Every read, readLine and write behaves as if readLine took one byte per
+// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
+// read() delivers those bytes first, and write() and the destructor put the
+// descriptor's offset back just after the last byte delivered. Bytes appended
+// to the file later are seen; bytes changed in place after they were read
+// ahead are not. Other descriptors (pipes, FIFOs, terminals, devices) are read
+// one byte per read(2), so readLine never takes a byte past its line feed.
 
 #include "ZString.h"
+#include "brindle_export.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace brindle {
 
-class File {
+class BRINDLE_EXPORT File {
 public:
   // Opens `fileName` with the open(2) flags `mode` and permission bits
   // `authority`; the buffer starts at the size stat(2) reports (0 if none).
@@ -44,13 +54,16 @@ public:
   // Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
   // releases it. Throws std::bad_alloc, changing nothing, when memory runs out.
   void setBufferSize(size_t size);
-  // One read(2) of at most `size` bytes into the buffer, which then shrinks
-  // to what was read; returns that count, or -1 on error (buffer unchanged).
+  // Reads at most `size` bytes from the current position into the buffer,
+  // which then shrinks to what was read; returns that count, or -1 on error
+  // (buffer unchanged). At most one read(2): a short read is not continued.
   int read();
   // Reads the next line into the buffer without its LF and with every CR
   // removed, and returns its length. A line of any length is read whole.
   // Empty lines and the end of the file both return 0; eof() tells them
-  // apart. A read error other than EINTR ends the line and sets eof().
+  // apart. A read error other than EINTR ends the line and sets eof(). Once
+  // eof() is true each call still consumes one byte, if there is one, and
+  // returns 0.
   int readLine();
   // One write(2) of all the bytes; the result is not examined.
   void write(std::string data);
@@ -73,8 +86,24 @@ private:
   int fd;
   ZString zstring;
   bool mEof;
+  size_t capacity; // bytes allocated at buffer, never fewer than size
+  // Bytes taken from the descriptor but not yet delivered are
+  // readAhead[aheadBegin, aheadEnd). The block is sized on the first
+  // readLine: 64 KiB for a regular file, 1 byte for anything else.
+  std::vector<char> readAhead;
+  size_t aheadBegin;
+  size_t aheadEnd;
 
   void open(std::string fileName, int mode, int authority);
+  // Makes sure at least one byte waits in the read-ahead; false at the end of
+  // the file or on a read error.
+  bool fillReadAhead();
+  // Moves the descriptor's offset back over the bytes not yet delivered and
+  // forgets them, so that the offset is the position the caller has reached.
+  void returnReadAhead();
+  // Appends [from, to) to the line in the buffer, every CR dropped.
+  void appendToLine(const char *from, const char *to);
+  void writeBytes(const char *bytes, size_t count);
 };
 
 } // namespace brindle

@@ -2,8 +2,9 @@
 
 #include "File.h"
 
-#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,6 +32,36 @@ std::string_view levelLabel(int level) {
   }
 }
 
+// The calling thread's kernel id. A thread's id never changes, so the system
+// call is made once per thread; after fork the one thread left in the child
+// has a new id and asks again.
+thread_local long cachedThreadId = 0;
+
+long threadId() {
+  static const int forgetInChild =
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId = 0; });
+  (void)forgetInChild;
+  if (cachedThreadId == 0)
+    cachedThreadId = syscall(SYS_gettid);
+  return cachedThreadId;
+}
+
+// Writes `value` in decimal, at least `width` digits with zeros in front
+// (width at most 20), and returns the end of what it wrote.
+char *putDecimal(char *out, unsigned long long value, int width = 1) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count < width)
+    digits[count++] = '0';
+  while (count > 0)
+    *out++ = digits[--count];
+  return out;
+}
+
 } // namespace
 
 Log::Log(LogListener *logListener) : output(false) {
@@ -48,21 +79,33 @@ Log::Log(int level) : output(true) {
   clock_gettime(CLOCK_REALTIME, &now);
   // Formatted apart from the line's own stream, whose formatting the caller's
   // text inherits, and independent of the global locale.
-  char prefix[64];
-  int written = std::snprintf(prefix, sizeof prefix, "%lld.%09ld [%ld]",
-                              static_cast<long long>(now.tv_sec),
-                              static_cast<long>(now.tv_nsec),
-                              static_cast<long>(syscall(SYS_gettid)));
-  write(prefix, written);
+  char prefix[80];
+  char *end = prefix;
+  unsigned long long seconds = static_cast<unsigned long long>(now.tv_sec);
+  if (now.tv_sec < 0) {
+    *end++ = '-';
+    seconds = 0 - seconds;
+  }
+  end = putDecimal(end, seconds);
+  *end++ = '.';
+  end = putDecimal(end, static_cast<unsigned long long>(now.tv_nsec), 9);
+  *end++ = ' ';
+  *end++ = '[';
+  end = putDecimal(end, static_cast<unsigned long long>(threadId()));
+  *end++ = ']';
   std::string_view label = levelLabel(level);
-  write(label.data(), static_cast<std::streamsize>(label.size()));
+  std::memcpy(end, label.data(), label.size());
+  end += label.size();
+  write(prefix, end - prefix);
 }
 
 Log::~Log() {
   if (!output)
     return;
+  // The newline goes into the stream's own buffer, whatever the stream's
+  // state, so that str() makes the line's one and only copy.
+  rdbuf()->sputc('\n');
   std::string line = str();
-  line += '\n';
   std::lock_guard<std::recursive_mutex> lock(mtx);
   if (logListener)
     logListener->logLine(line);

@@ -18,6 +18,8 @@
 // one recursive lock, so each sink gets every line whole, the listener before
 // the file; a listener may itself log (the inner line is delivered first).
 
+#include "brindle_export.h"
+
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -37,15 +39,16 @@ const int LOG_DEBUG_4 = 64;
 
 // Receives every finished line, newline included. Called with the delivery
 // lock held; it must not let an exception escape.
-class LogListener {
+class BRINDLE_EXPORT LogListener {
 public:
   virtual ~LogListener() = default;
   virtual void logLine(const std::string &line) = 0;
 };
 
-class Log : public std::ostringstream {
+class BRINDLE_EXPORT Log : public std::ostringstream {
 public:
   // Registers the listener (null removes it); the object itself is no line.
+  // A bare nullptr is ambiguous: pass a typed null to remove a sink.
   explicit Log(LogListener *logListener);
   // Registers the file sink, opened for writing (null removes it); the object
   // itself is no line. The caller keeps the file alive while registered.

@@ -1,5 +1,6 @@
 #include "ZString.h"
 
+#include "ByteScan.h"
 #include "Exception.h"
 
 #include <algorithm>
@@ -36,38 +37,78 @@ int compareBounded(const char *a, size_t aLength, const char *b,
   return ca - cb;
 }
 
-// The first position p from `from` on, with p + width <= stop, where the
-// `width` bytes at p compare equal to `needle` as strncmp compares them;
-// null when there is none. An empty needle matches at `from`.
-char *findMatch(char *from, char *stop, const char *needle, size_t width) {
-  if (static_cast<size_t>(stop - from) < width)
-    return nullptr;
-  if (width == 0)
-    return from;
-  // strncmp stops at a zero byte both sides hold, so only the needle's bytes
-  // up to and including its first zero byte must match.
-  const void *zero = std::memchr(needle, 0, width);
-  size_t significant =
-      zero ? static_cast<size_t>(static_cast<const char *>(zero) - needle) + 1
-           : width;
-  size_t haystack = static_cast<size_t>(stop - from) - width + significant;
-  return static_cast<char *>(memmem(from, haystack, needle, significant));
-}
+// The `width` bytes of a needle, sought as strncmp compares them. strncmp
+// stops at a zero byte both sides hold, so only the needle's bytes up to and
+// including its first zero byte decide a match; they are measured once.
+class Needle {
+public:
+  Needle(const char *bytes, size_t width)
+      : bytes(bytes), width(width), significant(significantBytes()) {}
 
-// Marks the bytes of a C string; the terminator is never a member.
-struct ByteSet {
-  explicit ByteSet(const char *members) {
-    for (auto *p = reinterpret_cast<const unsigned char *>(members); *p; ++p)
-      contains[*p] = true;
+  // The first position p from `from` on, with p + width <= stop, where the
+  // width bytes at p compare equal to the needle; null when there is none.
+  // An empty needle matches at `from`.
+  char *findIn(char *from, char *stop) const {
+    if (static_cast<size_t>(stop - from) < width)
+      return nullptr;
+    if (width == 0)
+      return from;
+    // A match of the significant bytes must still leave room for all width.
+    const char *hit =
+        detail::findBytes(from, stop - (width - significant), bytes, significant);
+    return hit ? from + (hit - from) : nullptr;
   }
-  bool operator()(char ch) const {
-    return contains[static_cast<unsigned char>(ch)];
+
+private:
+  size_t significantBytes() const {
+    const void *zero = width ? std::memchr(bytes, 0, width) : nullptr;
+    return zero ? static_cast<size_t>(static_cast<const char *>(zero) - bytes) + 1
+                : width;
   }
-  bool contains[UCHAR_MAX + 1] = {};
+
+  const char *bytes;
+  size_t width;
+  size_t significant;
 };
 
 bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
+}
+
+// The first member of the C string `set` in [from, stop), or stop. A lone
+// member is sought by memchr; no table is built for it.
+const char *firstMember(const char *from, const char *stop, const char *set) {
+  if (set[0] == '\0' || from == stop)
+    return stop;
+  if (set[1] == '\0') {
+    const void *hit =
+        std::memchr(from, set[0], static_cast<size_t>(stop - from));
+    return hit ? static_cast<const char *>(hit) : stop;
+  }
+  return detail::ByteSet(set).findMember(from, stop);
+}
+
+// Where goeol cuts a line that holds a CR, the first at `firstCr`, before
+// `lineEnd`: at the last CR the byte-wise scan meets. A CR right after a met
+// CR is passed over untested, so in the final run of CRs only those at even
+// offsets from the run's start are met.
+char *lastMetCr(char *firstCr, const char *lineEnd) {
+  auto *lastCr = static_cast<char *>(
+      memrchr(firstCr, '\r', static_cast<size_t>(lineEnd - firstCr)));
+  char *runStart = lastCr;
+  while (runStart > firstCr && runStart[-1] == '\r')
+    --runStart;
+  return runStart + ((lastCr - runStart) & ~ptrdiff_t(1));
+}
+
+// The next opening or closing byte of a container in [from, stop); null when
+// there is none. A quote opens and closes alike.
+const char *nextOpenerOrCloser(const char *from, const char *stop, char opener,
+                               char closer) {
+  if (opener == closer)
+    return static_cast<const char *>(
+        std::memchr(from, closer, static_cast<size_t>(stop - from)));
+  return detail::findEither(from, stop, closer, opener);
 }
 
 } // namespace
@@ -191,18 +232,20 @@ bool ZString::operator!=(const char *valuex) const {
 // --- Splitting ----------------------------------------------------------------
 
 std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
+  // Read the delimiter first: it may be one of the sections cleared below.
+  size_t width = delimiter.getLength();
+  const char *needle = delimiter.getData();
   list.clear();
   if (length == 0) {
     list.emplace_back("");
     return list;
   }
   size_t cuts = maxSize == 0 ? 255 : maxSize;
-  size_t width = delimiter.getLength();
-  const char *needle = delimiter.getData();
   char *stop = end();
+  Needle separator(needle, width);
   // Bytes before the cursor belong to no section.
   for (; cuts > 0; --cuts) {
-    char *hit = findMatch(cursor, stop, needle, width);
+    char *hit = separator.findIn(cursor, stop);
     if (!hit)
       break;
     list.emplace_back(cursor, static_cast<size_t>(hit - cursor));
@@ -266,20 +309,17 @@ void ZString::pop() {
 // --- Tokens and scans -----------------------------------------------------------
 
 ZString ZString::getTokenInclude(const char *include) {
-  ByteSet members(include);
   char *start = cursor;
-  char *stop = end();
-  while (cursor < stop && members(*cursor))
-    ++cursor;
+  if (*include != '\0') {
+    detail::ByteSet members(include);
+    cursor += members.skipMembers(cursor, end()) - cursor;
+  }
   return ZString(start, static_cast<size_t>(cursor - start));
 }
 
 ZString ZString::getTokenExclude(const char *exclude) {
-  ByteSet enders(exclude);
   char *start = cursor;
-  char *stop = end();
-  while (cursor < stop && !enders(*cursor))
-    ++cursor;
+  cursor += firstMember(cursor, end(), exclude) - cursor;
   return ZString(start, static_cast<size_t>(cursor - start));
 }
 
@@ -288,10 +328,9 @@ ZString ZString::getTokenExclude(std::string exclude) {
 }
 
 int ZString::skipWhitespace() {
+  static const detail::ByteSet whitespace(" \n\t");
   char *start = cursor;
-  char *stop = end();
-  while (cursor < stop && isCharacter(*cursor, " \n\t"))
-    ++cursor;
+  cursor += whitespace.skipMembers(cursor, end()) - cursor;
   return static_cast<int>(cursor - start);
 }
 
@@ -322,7 +361,7 @@ int ZString::ifEqualsCount(ZString &comparator) {
 
 int ZString::find(ZString comparator) {
   char *hit =
-      findMatch(cursor, end(), comparator.cursor, comparator.getLength());
+      Needle(comparator.cursor, comparator.getLength()).findIn(cursor, end());
   if (!hit)
     return 0;
   int distance = static_cast<int>(hit - cursor);
@@ -340,22 +379,21 @@ ZString ZString::readBlock(size_t size) {
 ZString ZString::goeol() {
   char *start = cursor;
   char *stop = end();
-  size_t rest = getLength();
-  char *lf = rest ? static_cast<char *>(std::memchr(cursor, '\n', rest)) : nullptr;
-  char *lineEnd = lf ? lf : stop;
-  cursor = lf ? lf + 1 : stop;
-  // The line is cut at the last CR the scan meets before the LF. A CR right
-  // after a met CR is passed over untested, so in the final run of CRs only
-  // those at even offsets from the run's start are met.
-  size_t scanned = static_cast<size_t>(lineEnd - start);
-  auto *lastCr =
-      scanned ? static_cast<char *>(memrchr(start, '\r', scanned)) : nullptr;
-  if (lastCr) {
-    char *runStart = lastCr;
-    while (runStart > start && runStart[-1] == '\r')
-      --runStart;
-    lineEnd = runStart + ((lastCr - runStart) & ~ptrdiff_t(1));
+  // Every LF is tested, so the first one ends the line; a CR before it only
+  // moves the line's end.
+  const char *first = detail::findEither(start, stop, '\n', '\r');
+  char *lf = nullptr;
+  char *lineEnd = stop;
+  if (first && *first == '\n') {
+    lf = start + (first - start);
+    lineEnd = lf;
+  } else if (first) {
+    char *cr = start + (first - start);
+    lf = static_cast<char *>(
+        std::memchr(cr, '\n', static_cast<size_t>(stop - cr)));
+    lineEnd = lastMetCr(cr, lf ? lf : stop);
   }
+  cursor = lf ? lf + 1 : stop;
   return ZString(start, static_cast<size_t>(lineEnd - start));
 }
 
@@ -382,21 +420,22 @@ ZString ZString::getContainer() {
   case '{': closer = '}'; break;
   default: return ZString();
   }
-  char *start = cursor;
+  char *start = cursor++;
   char *stop = end();
-  int level = 0;
-  // The closing test comes first, so a quote never nests.
-  for (++cursor; cursor < stop; ++cursor) {
-    if (*cursor == closer) {
-      if (level == 0) {
-        ++cursor;
+  size_t level = 0;
+  // Only the opening and closing bytes matter. The closing test comes first,
+  // so a quote never nests.
+  while (const char *hit = nextOpenerOrCloser(cursor, stop, opener, closer)) {
+    cursor += hit - cursor + 1;
+    if (*hit == closer) {
+      if (level == 0)
         return ZString(start, static_cast<size_t>(cursor - start));
-      }
       --level;
-    } else if (*cursor == opener) {
+    } else {
       ++level;
     }
   }
+  cursor = stop;
   return ZString();
 }
 

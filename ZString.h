@@ -30,6 +30,8 @@
 // counts only the unparsed part, from the cursor to the end. No operation
 // reads outside the view, whatever its arguments.
 
+#include "brindle_export.h"
+
 #include <cstddef>
 #include <ostream>
 #include <stack>
@@ -38,7 +40,7 @@
 
 namespace brindle {
 
-class ZString {
+class BRINDLE_EXPORT ZString {
 public:
   // --- Construction, copying and destruction -------------------------------
   // None of these touches the heap or copies the viewed bytes.
@@ -231,13 +233,16 @@ private:
 
 // Writes every byte of the whole view, zero bytes included; the cursor plays
 // no part.
-std::ostream &operator<<(std::ostream &os, const ZString &zstring);
+BRINDLE_EXPORT std::ostream &operator<<(std::ostream &os,
+                                        const ZString &zstring);
 // Writes all characters of the string, zero bytes included.
-std::ostream &operator<<(std::ostream &os, const std::string &string);
+BRINDLE_EXPORT std::ostream &operator<<(std::ostream &os,
+                                        const std::string &string);
 // The same as operator<< for a view.
-std::ostream &operator+(std::ostream &os, const ZString &zstring);
+BRINDLE_EXPORT std::ostream &operator+(std::ostream &os,
+                                       const ZString &zstring);
 // Inserts the C string with the stream's standard insertion.
-std::ostream &operator+(std::ostream &os, const char *value);
+BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
 
 } // namespace brindle
 

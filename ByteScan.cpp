@@ -1,0 +1,283 @@
+#include "ByteScan.h"
+
+#include <atomic>
+#include <string.h> // memmem
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define BRINDLE_X86_VECTORS 1
+#endif
+
+namespace brindle {
+namespace detail {
+
+namespace {
+
+using Level = ScanLevel;
+
+Level detectLevel() {
+#if BRINDLE_X86_VECTORS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+    return Level::Avx2;
+  if (__builtin_cpu_supports("ssse3"))
+    return Level::Ssse3;
+#endif
+  return Level::Portable;
+}
+
+const Level widest = detectLevel();
+
+// Zero, the portable level, until dynamic initialisation has run, so a scan
+// made from another file's static initialiser is still correct.
+std::atomic<Level> level{widest};
+
+Level currentLevel() { return level.load(std::memory_order_relaxed); }
+
+#if BRINDLE_X86_VECTORS
+
+// The vector lookups of the byte-set test. `flip` is 0 to stop at the first
+// non-member and all ones to stop at the first member. Each returns where it
+// stopped, or the point from which fewer than a vector's bytes remain.
+
+// The set's two halves of rows and the bit of each high nibble, in both
+// 128-bit lanes.
+struct Avx2Lookup {
+  __m256i low, high, bits, nibble, top;
+};
+
+__m128i rowVector(const uint8_t *rows) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows));
+}
+
+__attribute__((target("avx2"))) Avx2Lookup avx2Lookup(const ByteSet::Table &table) {
+  return {_mm256_broadcastsi128_si256(rowVector(table.rows)),
+          _mm256_broadcastsi128_si256(rowVector(table.rows + 16)),
+          _mm256_broadcastsi128_si256(_mm_setr_epi8(
+              1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128)),
+          _mm256_set1_epi8(0x0F), _mm256_set1_epi8(-128)};
+}
+
+// One bit per byte of the 32 at p: set for each non-member.
+template <bool kHigh>
+__attribute__((target("avx2"), always_inline)) inline uint32_t
+absentAvx2(const Avx2Lookup &lookup, const char *p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  // A shuffle index with its top bit set yields 0, which keeps each row
+  // table to its own half of the byte values.
+  __m256i row = _mm256_shuffle_epi8(lookup.low, v);
+  if (kHigh)
+    row = _mm256_or_si256(
+        row, _mm256_shuffle_epi8(lookup.high, _mm256_xor_si256(v, lookup.top)));
+  __m256i bit = _mm256_shuffle_epi8(
+      lookup.bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), lookup.nibble));
+  __m256i absent =
+      _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+  return static_cast<uint32_t>(_mm256_movemask_epi8(absent));
+}
+
+template <bool kHigh>
+__attribute__((target("avx2"))) const char *
+scanAvx2(const ByteSet::Table &table, const char *p, const char *stop,
+         uint32_t flip) {
+  const Avx2Lookup lookup = avx2Lookup(table);
+  // Two vectors a round keep more lookups in flight on long runs.
+  while (stop - p >= 64) {
+    uint64_t hits = (absentAvx2<kHigh>(lookup, p) ^ flip) |
+                    uint64_t(absentAvx2<kHigh>(lookup, p + 32) ^ flip) << 32;
+    if (hits)
+      return p + __builtin_ctzll(hits);
+    p += 64;
+  }
+  if (stop - p >= 32) {
+    uint32_t hits = absentAvx2<kHigh>(lookup, p) ^ flip;
+    if (hits)
+      return p + __builtin_ctz(hits);
+    p += 32;
+  }
+  return p;
+}
+
+template <bool kHigh>
+__attribute__((target("ssse3"))) const char *
+scanSsse3(const ByteSet::Table &table, const char *p, const char *stop,
+          uint32_t flip) {
+  const __m128i low = rowVector(table.rows);
+  const __m128i high = rowVector(table.rows + 16);
+  const __m128i bits =
+      _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i top = _mm_set1_epi8(-128);
+  flip &= 0xFFFF;
+  while (stop - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i row = _mm_shuffle_epi8(low, v);
+    if (kHigh)
+      row = _mm_or_si128(row, _mm_shuffle_epi8(high, _mm_xor_si128(v, top)));
+    __m128i bit =
+        _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    __m128i absent =
+        _mm_cmpeq_epi8(_mm_and_si128(row, bit), _mm_setzero_si128());
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(absent)) ^ flip;
+    if (hits)
+      return p + __builtin_ctz(hits);
+    p += 16;
+  }
+  return p;
+}
+
+const char *scanVectors(const ByteSet::Table &table, const char *p,
+                        const char *stop, uint32_t flip) {
+  switch (currentLevel()) {
+  case Level::Avx2:
+    return table.hasHigh ? scanAvx2<true>(table, p, stop, flip)
+                        : scanAvx2<false>(table, p, stop, flip);
+  case Level::Ssse3:
+    return table.hasHigh ? scanSsse3<true>(table, p, stop, flip)
+                        : scanSsse3<false>(table, p, stop, flip);
+  case Level::Portable:
+    break;
+  }
+  return p;
+}
+
+// A candidate that fails its comparison costs a memcmp; past this many per
+// byte scanned the text is adversarial and memmem, linear in the worst case,
+// takes over.
+bool tooManyMisses(size_t misses, size_t scanned) {
+  return misses > 64 + scanned / 8;
+}
+
+// Candidates are positions whose first and last bytes match the needle's;
+// only they are compared whole. Needs n >= 2.
+__attribute__((target("avx2"))) const char *
+findBytesAvx2(const char *p, const char *stop, const char *needle, size_t n) {
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+  const char *begin = p;
+  size_t misses = 0;
+  // Both loads must lie within the range: the second reaches n - 1 further.
+  while (static_cast<size_t>(stop - p) >= n - 1 + 32) {
+    __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i tail =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + n - 1));
+    uint32_t candidates = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(head, first),
+                         _mm256_cmpeq_epi8(tail, last))));
+    for (; candidates; candidates &= candidates - 1) {
+      const char *at = p + __builtin_ctz(candidates);
+      if (std::memcmp(at + 1, needle + 1, n - 2) == 0)
+        return at;
+      ++misses;
+    }
+    p += 32;
+    if (tooManyMisses(misses, static_cast<size_t>(p - begin)))
+      break;
+  }
+  return static_cast<const char *>(
+      memmem(p, static_cast<size_t>(stop - p), needle, n));
+}
+
+__attribute__((target("avx2"))) const char *
+findEitherAvx2(const char *p, const char *stop, char a, char b) {
+  const __m256i va = _mm256_set1_epi8(a);
+  const __m256i vb = _mm256_set1_epi8(b);
+  while (stop - p >= 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    uint32_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb))));
+    if (hits)
+      return p + __builtin_ctz(hits);
+    p += 32;
+  }
+  for (; p < stop; ++p)
+    if (*p == a || *p == b)
+      return p;
+  return nullptr;
+}
+
+#else
+
+const char *scanVectors(const ByteSet::Table &, const char *p, const char *,
+                        uint32_t) {
+  return p;
+}
+
+#endif
+
+// Two memchr passes, the second only over the bytes before the first's hit.
+const char *findEitherPortable(const char *p, const char *stop, char a,
+                               char b) {
+  size_t count = static_cast<size_t>(stop - p);
+  const auto *hit = static_cast<const char *>(std::memchr(p, a, count));
+  size_t before = hit ? static_cast<size_t>(hit - p) : count;
+  const auto *other = static_cast<const char *>(std::memchr(p, b, before));
+  return other ? other : hit;
+}
+
+} // namespace
+
+ScanLevel widestScanLevel() { return widest; }
+
+void useScanLevel(ScanLevel wanted) {
+  level.store(wanted < widest ? wanted : widest, std::memory_order_relaxed);
+}
+
+ByteSet::ByteSet(const char *members) : table{} {
+  // Bytes are read and rows written one at a time, and the flag is set once,
+  // so that no member waits for the one before it.
+  unsigned char high = 0;
+  for (const auto *m = reinterpret_cast<const unsigned char *>(members); *m;
+       ++m) {
+    table.rows[rowOf(*m)] |= static_cast<uint8_t>(1u << bitOf(*m));
+    high |= *m;
+  }
+  table.hasHigh = high >= 0x80;
+}
+
+const char *ByteSet::skipMembers(const char *from, const char *stop) const {
+  return scan(from, stop, false);
+}
+
+const char *ByteSet::findMember(const char *from, const char *stop) const {
+  return scan(from, stop, true);
+}
+
+// The first byte of [from, stop) whose membership is `member`, or stop.
+const char *ByteSet::scan(const char *from, const char *stop,
+                          bool member) const {
+  // A run that ends at once is common and needs no vector set-up.
+  if (from == stop || contains(*from) == member)
+    return from;
+  const char *p = scanVectors(table, from, stop, member ? ~0u : 0u);
+  while (p < stop && contains(*p) != member)
+    ++p;
+  return p;
+}
+
+const char *findBytes(const char *from, const char *stop, const char *needle,
+                      size_t n) {
+  size_t count = static_cast<size_t>(stop - from);
+  if (count < n)
+    return nullptr;
+  if (n == 1)
+    return static_cast<const char *>(std::memchr(from, *needle, count));
+#if BRINDLE_X86_VECTORS
+  if (currentLevel() == Level::Avx2)
+    return findBytesAvx2(from, stop, needle, n);
+#endif
+  return static_cast<const char *>(memmem(from, count, needle, n));
+}
+
+const char *findEither(const char *from, const char *stop, char a, char b) {
+  if (from == stop)
+    return nullptr;
+#if BRINDLE_X86_VECTORS
+  if (currentLevel() == Level::Avx2)
+    return findEitherAvx2(from, stop, a, b);
+#endif
+  return findEitherPortable(from, stop, a, b);
+}
+
+} // namespace detail
+} // namespace brindle

@@ -1,0 +1,105 @@
+#ifndef BRINDLE_BENCH_SUPPORT_H
+#define BRINDLE_BENCH_SUPPORT_H
+
+// What the benchmark programs share: inputs generated from a fixed seed, so
+// every run and every variant sees the same bytes, and a temporary directory
+// for the benchmarks that need real files.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace bench {
+
+inline constexpr std::uint32_t kSeed = 20240607;
+
+inline constexpr std::string_view kLowercase = "abcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view kAlphanumeric =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Printable ASCII: no CR, no LF, no zero byte.
+inline constexpr std::string_view kPrintable =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+    "abcdefghijklmnopqrstuvwxyz{|}~";
+
+// `count` bytes drawn uniformly from `alphabet`; the same engine state always
+// gives the same bytes.
+inline std::string randomText(std::mt19937 &rng, size_t count,
+                              std::string_view alphabet) {
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string text(count, '\0');
+  for (char &ch : text)
+    ch = alphabet[pick(rng)];
+  return text;
+}
+
+// Allocations made through operator new so far; defined by
+// AllocationCount.cpp, in the programs that link it.
+size_t heapAllocations();
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it when the object is destroyed.
+class TempDir {
+public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brindle-bench-XXXXXX")
+            .string();
+    if (!mkdtemp(pattern.data()))
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  std::string file(std::string_view name) const {
+    return (path_ / name).string();
+  }
+
+private:
+  std::filesystem::path path_;
+};
+
+// The one temporary directory of this process, removed at exit.
+inline const TempDir &tempDir() {
+  static const TempDir dir;
+  return dir;
+}
+
+// Writes `repeat` copies of `bytes` to a new file at `path` and waits until
+// they reach the disk, so that no write-back runs while the file is timed.
+inline void writeFile(const std::string &path, std::string_view bytes,
+                      size_t repeat = 1) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), path);
+  for (size_t copy = 0; copy < repeat; ++copy) {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0) {
+        int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), path);
+      }
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  ::fsync(fd);
+  ::close(fd);
+}
+
+} // namespace bench
+
+#endif

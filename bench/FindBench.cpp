@@ -1,0 +1,100 @@
+// Forward search: ZString::find against memmem, std::string_view::find and
+// std::boyer_moore_horspool_searcher. The text is 1 MiB of lowercase letters
+// and the needle's only match ends it: the needle starts with letters that
+// occur everywhere, and only its last byte, a digit, is rare.
+
+#include "BenchSupport.h"
+#include "ZString.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+
+using brindle::ZString;
+
+namespace {
+
+const size_t kTextSize = 1 << 20;
+
+struct FindText {
+  std::string needle;
+  std::string text; // ends in the needle, holds it nowhere else
+  size_t matchAt() const { return text.size() - needle.size(); }
+};
+
+FindText findText(const benchmark::State &state) {
+  auto needleLength = static_cast<size_t>(state.range(0));
+  std::mt19937 rng(bench::kSeed);
+  FindText made;
+  made.needle =
+      bench::randomText(rng, needleLength - 1, bench::kLowercase) + '7';
+  made.text =
+      bench::randomText(rng, kTextSize - needleLength, bench::kLowercase) +
+      made.needle;
+  return made;
+}
+
+void countBytes(benchmark::State &state, const FindText &input) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(input.text.size()));
+}
+
+void BM_Find_ZString(benchmark::State &state) {
+  FindText input = findText(state);
+  ZString needle(input.needle.data(), input.needle.size());
+  if (static_cast<size_t>(ZString(input.text).find(needle)) != input.matchAt())
+    state.SkipWithError("find missed the match");
+  for (auto _ : state) {
+    ZString text(input.text.data(), input.text.size());
+    int distance = text.find(needle);
+    benchmark::DoNotOptimize(distance);
+  }
+  countBytes(state, input);
+}
+
+void BM_Find_Memmem(benchmark::State &state) {
+  FindText input = findText(state);
+  for (auto _ : state) {
+    void *hit = memmem(input.text.data(), input.text.size(),
+                       input.needle.data(), input.needle.size());
+    benchmark::DoNotOptimize(hit);
+  }
+  countBytes(state, input);
+}
+
+void BM_Find_StringView(benchmark::State &state) {
+  FindText input = findText(state);
+  std::string_view text = input.text;
+  std::string_view needle = input.needle;
+  for (auto _ : state) {
+    size_t at = text.find(needle);
+    benchmark::DoNotOptimize(at);
+  }
+  countBytes(state, input);
+}
+
+void BM_Find_BoyerMooreHorspool(benchmark::State &state) {
+  FindText input = findText(state);
+  std::boyer_moore_horspool_searcher searcher(input.needle.begin(),
+                                              input.needle.end());
+  for (auto _ : state) {
+    auto hit = std::search(input.text.begin(), input.text.end(), searcher);
+    benchmark::DoNotOptimize(hit);
+  }
+  countBytes(state, input);
+}
+
+void needleLengths(benchmark::internal::Benchmark *b) {
+  b->Arg(2)->Arg(8)->Arg(32)->ArgName("needle");
+}
+
+} // namespace
+
+BENCHMARK(BM_Find_ZString)->Apply(needleLengths);
+BENCHMARK(BM_Find_Memmem)->Apply(needleLengths);
+BENCHMARK(BM_Find_StringView)->Apply(needleLengths);
+BENCHMARK(BM_Find_BoyerMooreHorspool)->Apply(needleLengths);

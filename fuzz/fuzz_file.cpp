@@ -1,0 +1,145 @@
+// File target: writes the input to an in-memory file through File::write
+// from a view that ends right before an inaccessible page, reads it back with
+// readLine, with read, and with readLine followed by read, then feeds it
+// through a pipe in chunks and reads that with readLine. Every result must
+// match a plain model: lines cut at LF, every CR dropped, the last line
+// arriving together with eof().
+//
+// Input: a byte choosing how many lines to take before switching to read, a
+// byte choosing the pipe's chunk size, then the file's contents.
+
+#include "File.h"
+#include "FuzzInput.h"
+#include "GuardedBytes.h"
+#include "ZString.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using brindle::File;
+
+void require(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "file check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// What readLine must return, call by call, until eof() turns true.
+std::vector<std::string> modelLines(const std::string &contents) {
+  std::vector<std::string> lines(1);
+  for (char byte : contents) {
+    if (byte == '\n')
+      lines.emplace_back();
+    else if (byte != '\r')
+      lines.back() += byte;
+  }
+  return lines;
+}
+
+// A descriptor's name, for opening it afresh through File.
+std::string nameOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+void requireLines(File &file, const std::vector<std::string> &lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int length = file.readLine();
+    require(static_cast<size_t>(length) == lines[i].size() &&
+                file.asString() == lines[i],
+            "readLine line");
+    require(file.eof() == (i + 1 == lines.size()), "readLine eof");
+  }
+  require(file.readLine() == 0 && file.eof(), "readLine after the end");
+}
+
+void checkWholeRead(const std::string &name, const std::string &contents) {
+  File file(name, O_RDONLY, 0);
+  require(file.size == contents.size(), "buffer sized by stat");
+  require(file.read() == static_cast<int>(contents.size()), "read count");
+  std::string copy = contents;
+  require(file.asString() == contents && file.asZString().equals(copy),
+          "read bytes");
+  require(file.read() == 0 && file.size == 0 && !file.eof(),
+          "read at the end");
+}
+
+// `taken` lines by readLine, then the rest of the file by one read.
+void checkMixedRead(const std::string &name, const std::string &contents,
+                    size_t taken) {
+  File file(name, O_RDONLY, 0);
+  size_t offset = 0;
+  for (size_t i = 0; i < taken; ++i) {
+    file.readLine();
+    offset = contents.find('\n', offset) + 1;
+  }
+  file.setBufferSize(contents.size() - offset + 1);
+  require(file.read() == static_cast<int>(contents.size() - offset) &&
+              file.asString() == contents.substr(offset),
+          "read after readLine");
+}
+
+void checkPipe(const std::string &contents, size_t chunk,
+               const std::vector<std::string> &lines) {
+  int ends[2];
+  require(pipe(ends) == 0, "pipe");
+  std::thread writer([&] {
+    for (size_t at = 0; at < contents.size(); at += chunk) {
+      size_t count = std::min(chunk, contents.size() - at);
+      require(write(ends[1], contents.data() + at, count) ==
+                  static_cast<ssize_t>(count),
+              "pipe write");
+    }
+    close(ends[1]);
+  });
+  {
+    File file(nameOf(ends[0]), O_RDONLY, 0);
+    close(ends[0]);
+    requireLines(file, lines);
+  }
+  writer.join();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzInput in(data, size);
+  uint8_t lineChoice = in.takeByte();
+  size_t chunk = 1 + in.takeByte();
+  GuardedBytes guarded(in.takeBytes(size));
+  std::string contents(guarded.data(), guarded.size());
+  std::vector<std::string> lines = modelLines(contents);
+
+  int memory = memfd_create("brindle-fuzz-file", MFD_CLOEXEC);
+  require(memory >= 0, "memfd_create");
+  std::string name = nameOf(memory);
+  {
+    File out(name, O_WRONLY | O_TRUNC, 0);
+    brindle::ZString view = guarded.view();
+    out.write(view);
+  }
+  struct stat status {};
+  require(fstat(memory, &status) == 0 &&
+              static_cast<size_t>(status.st_size) == contents.size(),
+          "File::write wrote the whole view");
+
+  checkWholeRead(name, contents);
+  {
+    File file(name, O_RDONLY, 0);
+    requireLines(file, lines);
+  }
+  checkMixedRead(name, contents, lineChoice % lines.size());
+  close(memory);
+
+  checkPipe(contents, chunk, lines);
+  return 0;
+}

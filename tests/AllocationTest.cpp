@@ -1,0 +1,181 @@
+// Views touch only pointers and lengths: making, copying, assigning,
+// comparing and destroying them, and taking sub-views, never reach the heap.
+// Every replaceable global operator new is replaced here by one that counts.
+
+#include "ZString.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+using brindle::ZString;
+
+namespace {
+
+std::atomic<size_t> allocations{0};
+
+void *allocate(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  void *p = std::malloc(size ? size : 1);
+  if (!p)
+    throw std::bad_alloc();
+  return p;
+}
+
+void *allocate(size_t size, std::align_val_t alignment) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  void *p = nullptr;
+  size_t bytes = static_cast<size_t>(alignment);
+  if (bytes < sizeof(void *))
+    bytes = sizeof(void *);
+  if (posix_memalign(&p, bytes, size ? size : 1) != 0)
+    throw std::bad_alloc();
+  return p;
+}
+
+template <typename... Alignment>
+void *allocateOrNull(size_t size, Alignment... alignment) noexcept {
+  try {
+    return allocate(size, alignment...);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+// Allocations made between construction and the call.
+class AllocationCount {
+public:
+  size_t sinceStart() const {
+    return allocations.load(std::memory_order_relaxed) - start;
+  }
+
+private:
+  size_t start = allocations.load(std::memory_order_relaxed);
+};
+
+// Keeps results alive so that no work is optimised away.
+volatile size_t sink;
+void use(ZString view) { sink = sink + view.getLength(); }
+
+} // namespace
+
+void *operator new(size_t size) { return allocate(size); }
+void *operator new[](size_t size) { return allocate(size); }
+void *operator new(size_t size, const std::nothrow_t &) noexcept {
+  return allocateOrNull(size);
+}
+void *operator new[](size_t size, const std::nothrow_t &) noexcept {
+  return allocateOrNull(size);
+}
+void *operator new(size_t size, std::align_val_t alignment) {
+  return allocate(size, alignment);
+}
+void *operator new[](size_t size, std::align_val_t alignment) {
+  return allocate(size, alignment);
+}
+void *operator new(size_t size, std::align_val_t alignment,
+                   const std::nothrow_t &) noexcept {
+  return allocateOrNull(size, alignment);
+}
+void *operator new[](size_t size, std::align_val_t alignment,
+                     const std::nothrow_t &) noexcept {
+  return allocateOrNull(size, alignment);
+}
+
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete[](void *p, size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void *p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::align_val_t,
+                     const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::align_val_t,
+                       const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+
+TEST(ZStringAllocation, CountingOperatorNewIsInPlace) {
+  AllocationCount count;
+  // Volatile pointers keep the compiler from eliding the pairs.
+  int *volatile single = new int(1);
+  char *volatile array = new char[3];
+  delete single;
+  delete[] array;
+  EXPECT_EQ(count.sinceStart(), 2u);
+}
+
+TEST(ZStringAllocation, MakingCopyingAndDestroyingViewsAllocatesNothing) {
+  char bytes[] = "11111:22222:33333";
+  auto *unsignedBytes = reinterpret_cast<unsigned char *>(bytes);
+  std::string text("a standard string, long enough for the heap");
+  ZString split(bytes);
+  split.split(std::string(":"), 0); // its copies carry no sections
+
+  AllocationCount count;
+  {
+    ZString empty;
+    ZString cString("a C string");
+    ZString plain(bytes, 5);
+    ZString constant(static_cast<const char *>(bytes), 5);
+    ZString unsignedView(unsignedBytes, 5);
+    ZString constUnsigned(static_cast<const unsigned char *>(unsignedBytes), 5);
+    ZString ofString(text);
+    ZString copy(split);
+    ZString assigned;
+    assigned = plain;
+    assigned.setZString(cString);
+    assigned.reset();
+    bool compared = (plain == constant) && !(plain < constant) &&
+                    !(plain > constant) && !(plain != constant) &&
+                    !(plain != "11111");
+    sink = sink + compared;
+    for (ZString *view : {&empty, &cString, &plain, &constant, &unsignedView,
+                          &constUnsigned, &ofString, &copy, &assigned})
+      use(*view);
+  }
+  EXPECT_EQ(count.sinceStart(), 0u);
+}
+
+TEST(ZStringAllocation, SubViewsAllocateNothing) {
+  ZString record("11111:22222:33333");
+  record.incrementCursor(6);
+
+  AllocationCount count;
+  use(record.parsed());
+  use(record.unparsed());
+  use(record.substring(3));
+  use(record.substring(3, 4));
+  use(record.substring(-1));
+  use(record.substring(100, 2));
+  EXPECT_EQ(count.sinceStart(), 0u);
+}
+
+// A control: the counter does see the library's own allocations.
+TEST(ZStringAllocation, SplitAndPushAllocate) {
+  ZString record("11111:22222:33333");
+  ZString delimiter(":");
+
+  AllocationCount splitting;
+  record.split(delimiter, 0);
+  EXPECT_GE(splitting.sinceStart(), 1u);
+
+  AllocationCount pushing;
+  record.push();
+  EXPECT_GE(pushing.sinceStart(), 1u);
+}

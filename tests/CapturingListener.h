@@ -1,0 +1,55 @@
+#ifndef BRINDLE_TESTS_CAPTURING_LISTENER_H
+#define BRINDLE_TESTS_CAPTURING_LISTENER_H
+
+// A log listener that keeps every line it receives, registered for its own
+// lifetime: constructing one makes it Log's listener (replacing any other),
+// destroying it leaves no listener registered.
+//
+//   CapturingListener listener;
+//   brindle::Log(brindle::LOG_INFO) << "hi";
+//   afterPrefix(listener.lines[0]);   // "[INFO]  :hi\n"
+
+#include "Log.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+class CapturingListener : public brindle::LogListener {
+public:
+  CapturingListener() {
+    brindle::Log registration(static_cast<brindle::LogListener *>(this));
+  }
+  ~CapturingListener() override {
+    brindle::Log removal(static_cast<brindle::LogListener *>(nullptr));
+  }
+  CapturingListener(const CapturingListener &) = delete;
+  CapturingListener &operator=(const CapturingListener &) = delete;
+
+  // Called under Log's lock, so the lines need no lock of their own.
+  void logLine(const std::string &line) override { lines.push_back(line); }
+
+  std::vector<std::string> lines;
+};
+
+// The part of a log line after its prefix "<seconds>.<9 digits> [<tid>]":
+// the label, the caller's text and the newline. Empty when the line does not
+// begin with a prefix of exactly that shape.
+inline std::string afterPrefix(const std::string &line) {
+  size_t at = 0;
+  auto digits = [&](size_t least, size_t most) {
+    size_t start = at;
+    while (at < line.size() && at - start < most &&
+           std::isdigit(static_cast<unsigned char>(line[at])))
+      ++at;
+    return at - start >= least;
+  };
+  auto literal = [&](char ch) {
+    return at < line.size() && line[at++] == ch;
+  };
+  bool shaped = digits(1, 20) && literal('.') && digits(9, 9) &&
+                literal(' ') && literal('[') && digits(1, 20) && literal(']');
+  return shaped ? line.substr(at) : std::string();
+}
+
+#endif

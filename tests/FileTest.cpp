@@ -1,0 +1,532 @@
+#include "CapturingListener.h"
+#include "Exception.h"
+#include "File.h"
+#include "TempDir.h"
+#include "ZString.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <new>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using brindle::Exception;
+using brindle::File;
+using brindle::ZString;
+
+// A failed allocation must come back as null (and so as std::bad_alloc), not
+// stop the program, when the tests run under a sanitizer.
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+extern "C" const char *__tsan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
+namespace {
+
+// Feeds `content` to a reader through a FIFO in `dir`: a writer thread opens
+// it, writes every byte and closes it, so that the reader meets the end right
+// after the last byte. Declare the reading File after the feed, so that it is
+// closed before the writer is joined.
+class FifoFeed {
+public:
+  FifoFeed(const TempDir &dir, std::string content) : path(dir.file("fifo")) {
+    // A reader that stops early must not kill the writer with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::mkfifo(path.c_str(), 0600) != 0)
+      throw std::system_error(errno, std::generic_category(), "mkfifo");
+    writer = std::thread([this, content = std::move(content)] {
+      int fd = ::open(path.c_str(), O_WRONLY);
+      for (size_t done = 0; fd >= 0 && done < content.size();) {
+        ssize_t wrote =
+            ::write(fd, content.data() + done, content.size() - done);
+        if (wrote <= 0)
+          break;
+        done += static_cast<size_t>(wrote);
+      }
+      ::close(fd);
+    });
+  }
+  ~FifoFeed() { writer.join(); }
+  FifoFeed(const FifoFeed &) = delete;
+  FifoFeed &operator=(const FifoFeed &) = delete;
+
+  const std::string path;
+
+private:
+  std::thread writer;
+};
+
+struct Step {
+  std::string line;
+  bool eof;
+};
+
+// Calls readLine once per step and checks the line and eof() after each.
+void expectLines(File &file, const std::vector<Step> &steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("readLine call " + std::to_string(i));
+    EXPECT_EQ(file.readLine(), static_cast<int>(steps[i].line.size()));
+    EXPECT_TRUE(file.asString() == steps[i].line)
+        << file.asString().substr(0, 80);
+    EXPECT_EQ(file.eof(), steps[i].eof);
+  }
+}
+
+struct LineCase {
+  const char *name;
+  std::string content;
+  std::vector<Step> steps;
+};
+
+std::vector<LineCase> lineCases() {
+  const std::string x4095(4095, 'x'), x100k(100000, 'x'), x65535(65535, 'x');
+  return {
+      {"CR LF, last line without LF",
+       "ab\r\ncd",
+       {{"ab", false}, {"cd", true}, {"", true}}},
+      // Every CR goes, not only the one before the LF.
+      {"inner CR", "a\rb\n", {{"ab", false}, {"", true}}},
+      {"empty lines", "\n\n", {{"", false}, {"", false}, {"", true}}},
+      {"empty file", "", {{"", true}, {"", true}}},
+      {"line of CRs only, lone CR at the end",
+       "\r\r\n\r",
+       {{"", false}, {"", true}}},
+      // 4095 bytes and the LF fill the 4096-byte line buffer exactly.
+      {"lines around 4096 bytes",
+       x4095 + "\n" + x4095 + "x\n" + x4095 + "xx\r\n",
+       {{x4095, false}, {x4095 + "x", false}, {x4095 + "xx", false},
+        {"", true}}},
+      {"100 000-byte line", x100k + "\nend",
+       {{x100k, false}, {"end", true}}},
+      // Where a regular file is read in 64 KiB blocks: the CR ends the first
+      // block and its LF begins the second; then an LF ends a block.
+      {"CR LF across 64 KiB",
+       x65535 + "\r\n" + x65535 + "\nz",
+       {{x65535, false}, {x65535, false}, {"z", true}}},
+  };
+}
+
+// The descriptor that this process holds on `path`, or -1.
+int descriptorOn(const std::string &path) {
+  for (const auto &entry :
+       std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::equivalent(entry.path(), path, ignored))
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+} // namespace
+
+// --- Opening ------------------------------------------------------------------
+
+TEST(FileOpen, MissingFileThrowsAndLogsMessageWithLocation) {
+  TempDir dir;
+  std::string path = dir.file("missing.txt");
+  CapturingListener listener;
+  try {
+    File file(path, O_RDONLY, 0);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (Exception &e) {
+    EXPECT_EQ(e.text, "Error opening file " + path + ".");
+    EXPECT_EQ(e.errorNumber, ENOENT);
+    EXPECT_EQ(e.file, "File.cpp");
+    ASSERT_EQ(listener.lines.size(), 1u);
+    EXPECT_EQ(afterPrefix(listener.lines[0]),
+              "[EXCEPT]: " + e.text + "(File.cpp:" + std::to_string(e.line) +
+                  ")\n");
+  }
+}
+
+TEST(FileOpen, PermissionDeniedThrowsEacces) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root opens files whatever their permission bits";
+  TempDir dir;
+  std::string path = dir.write("secret", "x");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  try {
+    File file(path, O_RDONLY, 0);
+    ADD_FAILURE() << "opened a file without read permission";
+  } catch (Exception &e) {
+    EXPECT_EQ(e.errorNumber, EACCES);
+  }
+}
+
+TEST(FileOpen, NewFileStartsWithEmptyBuffer) {
+  TempDir dir;
+  std::string path = dir.file("new");
+  File file(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+  EXPECT_EQ(file.size, 0u);
+  EXPECT_EQ(file.buffer, nullptr);
+  EXPECT_EQ(file.fileName, path);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(FileOpen, NameFromViewIsItsWholeText) {
+  TempDir dir;
+  std::string path = dir.write("named", "0123456789");
+  ZString name(path);
+  name.incrementCursor(4); // the cursor plays no part
+  File file(name, O_WRONLY, 0);
+  EXPECT_EQ(file.fileName, path);
+  EXPECT_EQ(file.size, 10u); // sized by stat whatever the flags
+}
+
+// --- Whole reads and the buffer ------------------------------------------------
+
+TEST(FileRead, WholeFileThenNothingAtTheEnd) {
+  TempDir dir;
+  const std::string bytes("0123\0 5678", 10);
+  File file(dir.write("ten", bytes), O_RDONLY, 0);
+  EXPECT_EQ(file.size, 10u);
+  EXPECT_EQ(file.read(), 10);
+  EXPECT_EQ(file.asString(), bytes);
+  EXPECT_EQ(file.read(), 0);
+  EXPECT_EQ(file.size, 0u);
+  EXPECT_EQ(file.buffer, nullptr);
+  EXPECT_EQ(file.asString(), "");
+  EXPECT_FALSE(file.eof()); // only readLine sets it
+}
+
+TEST(FileRead, SourcesWithoutStatSizeReadNothingUntilSized) {
+  File null("/dev/null", O_RDONLY, 0);
+  EXPECT_EQ(null.size, 0u);
+  EXPECT_EQ(null.read(), 0);
+  null.setBufferSize(8);
+  EXPECT_EQ(null.read(), 0);
+
+  TempDir dir;
+  FifoFeed feed(dir, "hello");
+  File fifo(feed.path, O_RDONLY, 0);
+  EXPECT_EQ(fifo.size, 0u);
+  EXPECT_EQ(fifo.read(), 0);
+  fifo.setBufferSize(16);
+  EXPECT_EQ(fifo.read(), 5);
+  EXPECT_EQ(fifo.asString(), "hello");
+}
+
+TEST(FileRead, FailureReturnsMinusOneLeavingBufferIntact) {
+  TempDir dir;
+  File directory(dir.path().string(), O_RDONLY, 0);
+  directory.setBufferSize(16);
+  char *buffer = directory.buffer;
+  errno = 0;
+  EXPECT_EQ(directory.read(), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(directory.buffer, buffer);
+  EXPECT_EQ(directory.size, 16u);
+}
+
+TEST(FileBuffer, ResizeKeepsThePrefixAndZeroReleases) {
+  TempDir dir;
+  File file(dir.write("ten", "0123456789"), O_RDONLY, 0);
+  ASSERT_EQ(file.read(), 10);
+  file.setBufferSize(4);
+  EXPECT_EQ(file.asString(), "0123");
+  file.setBufferSize(0);
+  EXPECT_EQ(file.buffer, nullptr);
+  EXPECT_EQ(file.size, 0u);
+}
+
+TEST(FileBuffer, FailedAllocationThrowsAndChangesNothing) {
+  TempDir dir;
+  File file(dir.write("ten", "0123456789"), O_RDONLY, 0);
+  ASSERT_EQ(file.read(), 10);
+  char *buffer = file.buffer;
+  EXPECT_THROW(file.setBufferSize(SIZE_MAX), std::bad_alloc);
+  EXPECT_EQ(file.buffer, buffer);
+  EXPECT_EQ(file.size, 10u);
+  EXPECT_EQ(file.asString(), "0123456789");
+}
+
+// --- Lines ------------------------------------------------------------------------
+
+TEST(FileReadLine, LinesFromRegularFile) {
+  for (const LineCase &c : lineCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    File file(dir.write("lines", c.content), O_RDONLY, 0);
+    expectLines(file, c.steps);
+  }
+}
+
+TEST(FileReadLine, LinesFromFifo) {
+  for (const LineCase &c : lineCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FifoFeed feed(dir, c.content);
+    File file(feed.path, O_RDONLY, 0);
+    expectLines(file, c.steps);
+  }
+}
+
+TEST(FileReadLine, ReadErrorEndsTheLineAndSetsEof) {
+  TempDir dir;
+  File directory(dir.path().string(), O_RDONLY, 0); // EISDIR
+  File writeOnly(dir.write("out", "ab\n"), O_WRONLY, 0); // EBADF
+  File null("/dev/null", O_RDONLY, 0);                   // no error: the end
+  for (File *file : {&directory, &writeOnly, &null}) {
+    SCOPED_TRACE(file->fileName);
+    EXPECT_EQ(file->readLine(), 0);
+    EXPECT_TRUE(file->eof());
+  }
+}
+
+TEST(FileReadLine, MixesWithRead) {
+  const std::string content = "ab\ncdef\ngh\n";
+  auto mix = [](File &file) {
+    EXPECT_EQ(file.readLine(), 2);
+    file.setBufferSize(3);
+    EXPECT_EQ(file.read(), 3);
+    EXPECT_EQ(file.asString(), "cde");
+    EXPECT_EQ(file.readLine(), 1);
+    EXPECT_EQ(file.asString(), "f");
+    file.setBufferSize(100);
+    EXPECT_EQ(file.read(), 3);
+    EXPECT_EQ(file.asString(), "gh\n");
+    EXPECT_FALSE(file.eof());
+  };
+  TempDir dir;
+  {
+    SCOPED_TRACE("regular file");
+    File file(dir.write("lines", content), O_RDONLY, 0);
+    mix(file);
+  }
+  {
+    SCOPED_TRACE("FIFO");
+    FifoFeed feed(dir, content);
+    File file(feed.path, O_RDONLY, 0);
+    mix(file);
+  }
+}
+
+TEST(FileReadLine, PipeLeavesBytesAfterTheLineFeed) {
+  TempDir dir;
+  std::string path = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int writer = ::open(path.c_str(), O_RDWR); // opens without waiting
+  ASSERT_GE(writer, 0);
+  File file(path, O_RDONLY, 0);
+  ASSERT_EQ(::write(writer, "ab\ncd\n", 6), 6);
+  EXPECT_EQ(file.readLine(), 2);
+  int other = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  char rest[8] = {};
+  EXPECT_EQ(::read(other, rest, sizeof rest), 3);
+  EXPECT_EQ(std::string(rest), "cd\n");
+  ::close(other);
+  ::close(writer);
+}
+
+TEST(FileReadLine, AfterTheEndEachCallConsumesOneByte) {
+  TempDir dir;
+  std::string path = dir.write("growing", "a\n");
+  File file(path, O_RDONLY, 0);
+  EXPECT_EQ(file.readLine(), 1);
+  EXPECT_EQ(file.readLine(), 0);
+  EXPECT_TRUE(file.eof());
+  appendFile(path, "xyz\n");
+  EXPECT_EQ(file.readLine(), 0); // takes the 'x' and returns nothing
+  EXPECT_TRUE(file.eof());       // never cleared
+  file.setBufferSize(10);
+  EXPECT_EQ(file.read(), 3);
+  EXPECT_EQ(file.asString(), "yz\n");
+}
+
+// --- Writes and the view ---------------------------------------------------------
+
+TEST(FileWrite, StringsWholeAndViewsFromTheirCursor) {
+  TempDir dir;
+  std::string path = dir.file("out");
+  {
+    File out(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    out.write(std::string("a\0b", 3)); // zero bytes included
+    ZString hello("hello");
+    hello.incrementCursor(2);
+    out.write(hello); // the unparsed part "llo", not the first three bytes
+    ZString whole("xy");
+    out.write(whole);
+  }
+  EXPECT_EQ(readFile(path), std::string("a\0bllo"
+                                        "xy",
+                                        8));
+}
+
+TEST(FileView, AsZStringIsOneMemberReaimedAtTheBuffer) {
+  TempDir dir;
+  File file(dir.write("lines", "ab\ncde\n"), O_RDONLY, 0);
+  ASSERT_EQ(file.readLine(), 2);
+  ZString &first = file.asZString();
+  EXPECT_EQ(first.str(), "ab");
+  first.incrementCursor(1);
+  ASSERT_EQ(file.readLine(), 3);
+  ZString &second = file.asZString();
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(second.getData(), file.buffer);
+  EXPECT_EQ(second.str(), "cde");
+  EXPECT_EQ(second.getLength(), 3u); // the cursor is back at the start
+}
+
+// --- Reading ahead on regular files ----------------------------------------------
+
+TEST(FileReadAhead, WriteLandsWhereReadingStopped) {
+  TempDir dir;
+  std::string path = dir.write("data", "ab\ncd\nef\n");
+  {
+    File file(path, O_RDWR, 0);
+    ASSERT_EQ(file.readLine(), 2);
+    file.write(std::string("XY"));
+    expectLines(file, {{"", false}, {"ef", false}, {"", true}});
+  }
+  EXPECT_EQ(readFile(path), "ab\nXY\nef\n");
+}
+
+TEST(FileReadAhead, DestructionLeavesOffsetAfterLastDeliveredByte) {
+  TempDir dir;
+  std::string path = dir.write("data", "ab\ncd\nef\n");
+  int observer = -1;
+  {
+    File file(path, O_RDONLY, 0);
+    ASSERT_EQ(file.readLine(), 2);
+    // Shares the File's offset, which outlives the File.
+    observer = ::dup(descriptorOn(path));
+    ASSERT_GE(observer, 0);
+  }
+  EXPECT_EQ(::lseek(observer, 0, SEEK_CUR), 3);
+  ::close(observer);
+}
+
+namespace {
+
+// The line algorithm taken one byte per read(2), over a regular file held in
+// memory, with whole reads, writes at the offset and appends by another
+// writer: what File must deliver however it reads.
+class ByteByByteFile {
+public:
+  explicit ByteByByteFile(std::string content) : content(std::move(content)) {}
+
+  int readLine() {
+    buffer.clear();
+    char byte = 0;
+    if (!readByte(byte))
+      eof = true;
+    while (!eof && byte != '\n') {
+      if (byte != '\r')
+        buffer += byte;
+      if (!readByte(byte))
+        eof = true;
+    }
+    return static_cast<int>(buffer.size());
+  }
+  int read(size_t request) {
+    buffer = content.substr(position, request);
+    position += buffer.size();
+    return static_cast<int>(buffer.size());
+  }
+  void write(const std::string &bytes) {
+    content.replace(position, bytes.size(), bytes);
+    position += bytes.size();
+  }
+  void append(const std::string &bytes) { content += bytes; }
+
+  std::string content;
+  std::string buffer;
+  bool eof = false;
+
+private:
+  size_t position = 0;
+
+  bool readByte(char &byte) {
+    if (position >= content.size())
+      return false;
+    byte = content[position++];
+    return true;
+  }
+};
+
+std::string randomBytes(std::mt19937 &rng, size_t count, const char *alphabet,
+                        size_t alphabetSize) {
+  std::string bytes(count, '\0');
+  for (char &byte : bytes)
+    byte = alphabet[rng() % alphabetSize];
+  return bytes;
+}
+
+// Lines of mostly short, sometimes long and now and then block-sized text,
+// with CRs inside; the last line may lack its LF.
+std::string randomLines(std::mt19937 &rng) {
+  std::string text;
+  for (size_t lines = rng() % 40; lines > 0; --lines) {
+    unsigned kind = rng() % 20;
+    size_t length = kind == 0   ? rng() % 140000
+                    : kind < 3 ? rng() % 5000
+                               : rng() % 80;
+    text += randomBytes(rng, length, "abc\r", 4);
+    text += '\n';
+  }
+  if (rng() % 2 == 0)
+    text += randomBytes(rng, rng() % 100, "abc\r", 4);
+  return text;
+}
+
+} // namespace
+
+TEST(FileReadAhead, MatchesByteByByteReading) {
+  const size_t kReadSizes[] = {0, 1, 2, 7, 100, 5000, 70000};
+  std::mt19937 rng(20240611);
+  TempDir dir;
+  for (int round = 0; round < 60; ++round) {
+    std::string path = dir.write("data", randomLines(rng));
+    ByteByByteFile model(readFile(path));
+    {
+      File file(path, O_RDWR, 0);
+      for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", step " +
+                     std::to_string(step));
+        unsigned what = rng() % 10;
+        if (what < 6) {
+          ASSERT_EQ(file.readLine(), model.readLine());
+        } else if (what == 6) {
+          size_t request = kReadSizes[rng() % std::size(kReadSizes)];
+          file.setBufferSize(request);
+          ASSERT_EQ(file.read(), model.read(request));
+        } else if (what == 7) {
+          std::string bytes = randomBytes(rng, 1 + rng() % 10, "xy\r\n", 4);
+          file.write(bytes);
+          model.write(bytes);
+          continue; // a write leaves the buffer as it was
+        } else {
+          // Another writer makes the file grow, perhaps after its end.
+          std::string bytes = randomBytes(rng, 1 + rng() % 20, "pq\r\n", 4);
+          appendFile(path, bytes);
+          model.append(bytes);
+          continue;
+        }
+        ASSERT_TRUE(file.asString() == model.buffer);
+        ASSERT_EQ(file.eof(), model.eof);
+      }
+      // What is left to read shows where the descriptor stands.
+      size_t rest = model.content.size() + 1;
+      file.setBufferSize(rest);
+      ASSERT_EQ(file.read(), model.read(rest));
+      ASSERT_TRUE(file.asString() == model.buffer);
+    }
+    ASSERT_TRUE(readFile(path) == model.content) << "round " << round;
+  }
+}

@@ -1,0 +1,281 @@
+#include "CapturingListener.h"
+#include "Exception.h"
+#include "File.h"
+#include "Log.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <iomanip>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+using brindle::Exception;
+using brindle::File;
+using brindle::Log;
+using brindle::LogListener;
+
+static_assert(std::is_base_of_v<std::ostringstream, Log>);
+static_assert(!std::is_copy_constructible_v<Log>);
+
+namespace {
+
+// Registers `file` as the log file for one scope.
+class ScopedLogFile {
+public:
+  explicit ScopedLogFile(File &file) { Log registration(&file); }
+  ~ScopedLogFile() { Log removal(static_cast<File *>(nullptr)); }
+};
+
+// A new, empty file in `dir`, opened for writing, to serve as the log file.
+File logFileIn(const TempDir &dir, const char *name) {
+  return File(dir.file(name), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+} // namespace
+
+TEST(LogLine, PrefixHoldsClockSecondsNanosecondsAndThreadId) {
+  CapturingListener listener;
+  timespec before{}, after{};
+  clock_gettime(CLOCK_REALTIME, &before);
+  Log(brindle::LOG_INFO) << "hello";
+  clock_gettime(CLOCK_REALTIME, &after);
+
+  ASSERT_EQ(listener.lines.size(), 1u);
+  const std::string &line = listener.lines[0];
+  EXPECT_EQ(afterPrefix(line), "[INFO]  :hello\n") << line;
+  long long seconds = std::stoll(line);
+  EXPECT_GE(seconds, before.tv_sec);
+  EXPECT_LE(seconds, after.tv_sec);
+  std::string threadId = std::to_string(syscall(SYS_gettid));
+  EXPECT_NE(line.find(" [" + threadId + "]["), std::string::npos) << line;
+}
+
+TEST(LogLine, ThreadIdInChildAfterForkIsTheChilds) {
+  CapturingListener listener;
+  Log(brindle::LOG_INFO) << "parent"; // the parent's id is known from here on
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    listener.lines.clear();
+    Log(brindle::LOG_INFO) << "child";
+    std::string own = " [" + std::to_string(syscall(SYS_gettid)) + "][";
+    bool right = listener.lines.size() == 1 &&
+                 listener.lines[0].find(own) != std::string::npos;
+    _exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the child's line did not carry the child's thread id";
+}
+
+TEST(LogLine, LabelForEveryLevel) {
+  struct Case {
+    int level;
+    const char *label;
+  };
+  const Case cases[] = {
+      {brindle::LOG_NONE, "[NONE]  :"},
+      {brindle::LOG_INFO, "[INFO]  :"},
+      {brindle::LOG_WARN, "[WARN]  :"},
+      {brindle::LOG_EXCEPT, "[EXCEPT]: "},
+      {brindle::LOG_DEBUG_1, "[DEBUG1]: "},
+      {brindle::LOG_DEBUG_2, "[DEBUG2]:  "},
+      {brindle::LOG_DEBUG_3, "[DEBUG3]:   "},
+      {brindle::LOG_DEBUG_4, "[DEBUG4]:    "},
+      {3, "[?]     ?"},   // INFO | WARN: a combination is no level
+      {12, "[?]     ?"},  // EXCEPT | DEBUG_1
+      {-1, "[?]     ?"},
+      {65, "[?]     ?"},  // just above the highest level
+      {128, "[?]     ?"}, // the next bit is not a level either
+  };
+  CapturingListener listener;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    listener.lines.clear();
+    Log(c.level); // no text: the line ends right after the label
+    ASSERT_EQ(listener.lines.size(), 1u);
+    EXPECT_EQ(afterPrefix(listener.lines[0]), std::string(c.label) + "\n");
+  }
+}
+
+TEST(LogLine, CallerTextKeepsDefaultFormatting) {
+  CapturingListener listener;
+  // The time stamp's zero fill and width must not leak into the caller's text.
+  Log(brindle::LOG_INFO) << std::setw(3) << 7 << '|' << 5;
+  ASSERT_EQ(listener.lines.size(), 1u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :  7|5\n");
+}
+
+TEST(LogLine, NamedLineIsDeliveredAtScopeEndUnlessDiscarded) {
+  CapturingListener listener;
+  {
+    Log line(brindle::LOG_WARN);
+    line << "a" << 1;
+    EXPECT_TRUE(listener.lines.empty());
+  }
+  {
+    Log discarded(brindle::LOG_WARN);
+    discarded << "never";
+    discarded.output = false;
+  }
+  ASSERT_EQ(listener.lines.size(), 1u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[WARN]  :a1\n");
+}
+
+TEST(LogSinks, ListenerBeforeFileWithIdenticalBytes) {
+  TempDir dir;
+  std::string path = dir.file("log");
+  File sink(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ScopedLogFile registration(sink);
+  // Records how much the file held when the listener was called.
+  struct Probe : CapturingListener {
+    std::string path;
+    std::vector<off_t> fileSizes;
+    void logLine(const std::string &line) override {
+      struct stat status {};
+      ::stat(path.c_str(), &status);
+      fileSizes.push_back(status.st_size);
+      CapturingListener::logLine(line);
+    }
+  } probe;
+  probe.path = path;
+
+  Log(brindle::LOG_DEBUG_2) << "first";
+  Log(brindle::LOG_INFO) << "second";
+
+  ASSERT_EQ(probe.lines.size(), 2u);
+  EXPECT_EQ(readFile(path), probe.lines[0] + probe.lines[1]);
+  ASSERT_EQ(probe.fileSizes.size(), 2u);
+  EXPECT_EQ(probe.fileSizes[0], 0);
+  EXPECT_EQ(probe.fileSizes[1], static_cast<off_t>(probe.lines[0].size()));
+}
+
+TEST(LogSinks, RegisteringReplacesAndTypedNullRemoves) {
+  TempDir dir;
+  File firstFile = logFileIn(dir, "first");
+  File secondFile = logFileIn(dir, "second");
+  CapturingListener firstListener;
+  {
+    ScopedLogFile registration(firstFile);
+    Log(brindle::LOG_INFO) << "one";
+    CapturingListener secondListener; // replaces firstListener
+    Log fileRegistration(&secondFile); // replaces firstFile
+    Log(brindle::LOG_INFO) << "two";
+    EXPECT_EQ(secondListener.lines.size(), 1u);
+  } // both sinks removed here
+  Log(brindle::LOG_INFO) << "three";
+
+  ASSERT_EQ(firstListener.lines.size(), 1u);
+  EXPECT_EQ(afterPrefix(firstListener.lines[0]), "[INFO]  :one\n");
+  EXPECT_EQ(afterPrefix(readFile(firstFile.fileName)), "[INFO]  :one\n");
+  EXPECT_EQ(afterPrefix(readFile(secondFile.fileName)), "[INFO]  :two\n");
+}
+
+TEST(LogSeq, CountsFinishedLinesWithOrWithoutSinks) {
+  int start = Log::seq;
+  Log(brindle::LOG_WARN) << "no sink registered";
+  EXPECT_EQ(Log::seq, start + 1);
+  {
+    CapturingListener listener; // a registration is no line
+    EXPECT_EQ(Log::seq, start + 1);
+    Log(0) << "level 0 is a line, not a registration";
+    ASSERT_EQ(listener.lines.size(), 1u);
+    EXPECT_EQ(afterPrefix(listener.lines[0]).substr(0, 9), "[NONE]  :");
+  }
+  EXPECT_EQ(Log::seq, start + 2);
+  {
+    Log discarded(brindle::LOG_INFO);
+    discarded.output = false;
+  }
+  EXPECT_EQ(Log::seq, start + 2);
+}
+
+TEST(LogSinks, ListenerThatRaisesExceptionGetsTheInnerLineFirst) {
+  TempDir dir;
+  File sink = logFileIn(dir, "log");
+  ScopedLogFile registration(sink);
+  // Constructs an Exception, which logs, from inside its first logLine call.
+  struct Raising : CapturingListener {
+    bool raised = false;
+    int seqAfterInner = 0;
+    void logLine(const std::string &line) override {
+      if (!raised) {
+        raised = true;
+        Exception inner("inner", "g", 9, 0);
+        seqAfterInner = Log::seq;
+      }
+      CapturingListener::logLine(line);
+    }
+  } listener;
+  int start = Log::seq;
+
+  Log(brindle::LOG_INFO) << "outer";
+
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[EXCEPT]: inner(g:9)\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :outer\n");
+  EXPECT_EQ(readFile(sink.fileName), listener.lines[0] + listener.lines[1]);
+  EXPECT_EQ(listener.seqAfterInner, start + 1);
+  EXPECT_EQ(Log::seq, start + 2);
+}
+
+TEST(LogThreads, EveryLineArrivesWholeAndIsCountedOnce) {
+  const int kThreads = 8;
+  const int kLines = 10000;
+  TempDir dir;
+  File sink = logFileIn(dir, "log");
+  ScopedLogFile registration(sink);
+  CapturingListener listener;
+  int start = Log::seq;
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i)
+        Log(brindle::LOG_INFO) << 't' << t << ' ' << i;
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+
+  EXPECT_EQ(Log::seq - start, kThreads * kLines);
+  ASSERT_EQ(listener.lines.size(), static_cast<size_t>(kThreads * kLines));
+  // Each thread's lines arrive whole, in its own order, under its own id.
+  std::vector<int> next(kThreads, 0);
+  std::vector<std::string> threadIds(kThreads);
+  std::string delivered;
+  for (const std::string &line : listener.lines) {
+    std::string rest = afterPrefix(line);
+    int thread = -1, index = -1;
+    ASSERT_EQ(std::sscanf(rest.c_str(), "[INFO]  :t%d %d\n", &thread, &index),
+              2)
+        << line;
+    ASSERT_TRUE(thread >= 0 && thread < kThreads) << line;
+    ASSERT_EQ(rest, "[INFO]  :t" + std::to_string(thread) + " " +
+                        std::to_string(index) + "\n");
+    ASSERT_EQ(index, next[static_cast<size_t>(thread)]++) << line;
+    size_t open = line.find('['), close = line.find(']');
+    std::string id = line.substr(open + 1, close - open - 1);
+    std::string &known = threadIds[static_cast<size_t>(thread)];
+    if (known.empty())
+      known = id;
+    ASSERT_EQ(id, known) << line;
+    delivered += line;
+  }
+  std::sort(threadIds.begin(), threadIds.end());
+  EXPECT_EQ(std::unique(threadIds.begin(), threadIds.end()), threadIds.end())
+      << "two threads logged under one id";
+  // The file got the same lines in the same order.
+  EXPECT_TRUE(readFile(sink.fileName) == delivered);
+}

@@ -1,0 +1,236 @@
+#ifndef BRINDLE_TESTS_PLAIN_REFERENCE_H
+#define BRINDLE_TESTS_PLAIN_REFERENCE_H
+
+// Plain, obviously correct versions of ZString's scanning, searching,
+// splitting and conversion algorithms, one byte at a time, for tests and fuzz
+// targets to hold the fast library code against.
+//
+// Each function works on `length` bytes at `bytes` with the cursor `cursor`
+// bytes from their start (cursor <= length), and reports what the member
+// operation would give: the piece it returns (as an offset and a length from
+// `bytes`, or none for the default-constructed view), the cursor afterwards
+// and its count, distance or value.
+//
+//   plain::Outcome token = plain::getTokenExclude("key = 1", 7, 0, " ");
+//   // token.piece == plain::Span{0, 3}, token.cursor == 3
+//
+// Standard library only; nothing here depends on the library under test.
+
+#include <cstddef>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace plain {
+
+// A piece of the bytes: `length` bytes from `offset`.
+struct Span {
+  size_t offset = 0;
+  size_t length = 0;
+  bool operator==(const Span &other) const {
+    return offset == other.offset && length == other.length;
+  }
+  bool operator!=(const Span &other) const { return !(*this == other); }
+};
+
+struct Outcome {
+  std::optional<Span> piece; // none: the default-constructed view
+  size_t cursor = 0;         // offset of the cursor afterwards
+  long long value = 0;       // the count, distance or value returned, if any
+
+  bool operator==(const Outcome &other) const {
+    return piece == other.piece && cursor == other.cursor &&
+           value == other.value;
+  }
+  bool operator!=(const Outcome &other) const { return !(*this == other); }
+};
+
+// True when `ch` equals one of the bytes of the C string `set` before its
+// terminator, tried in order; a zero byte is never a member.
+inline bool isCharacter(char ch, const char *set) {
+  for (const char *p = set; *p != '\0'; ++p)
+    if (*p == ch)
+      return true;
+  return false;
+}
+
+// The run of members of `include` from the cursor; the cursor ends after it.
+inline Outcome getTokenInclude(const char *bytes, size_t length, size_t cursor,
+                               const char *include) {
+  size_t start = cursor;
+  while (cursor < length && isCharacter(bytes[cursor], include))
+    ++cursor;
+  return {Span{start, cursor - start}, cursor, 0};
+}
+
+// The run of non-members of `exclude` from the cursor; the ending byte stays
+// under the cursor.
+inline Outcome getTokenExclude(const char *bytes, size_t length, size_t cursor,
+                               const char *exclude) {
+  size_t start = cursor;
+  while (cursor < length && !isCharacter(bytes[cursor], exclude))
+    ++cursor;
+  return {Span{start, cursor - start}, cursor, 0};
+}
+
+// Blanks, LFs and TABs from the cursor; `value` is how many were skipped.
+inline Outcome skipWhitespace(const char *bytes, size_t length, size_t cursor) {
+  size_t start = cursor;
+  while (cursor < length &&
+         (bytes[cursor] == ' ' || bytes[cursor] == '\n' || bytes[cursor] == '\t'))
+    ++cursor;
+  return {std::nullopt, cursor, static_cast<long long>(cursor - start)};
+}
+
+// strncmp of `count` bytes at `a` and at `b`, both of which hold them.
+inline int compareAsStrncmp(const char *a, const char *b, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb)
+      return ca < cb ? -1 : 1;
+    if (ca == 0)
+      return 0;
+  }
+  return 0;
+}
+
+// ifNext with another view: the `needleLength` bytes at `needle` against the
+// bytes from the cursor, after the length test; the cursor moves past a match.
+inline Outcome ifNext(const char *bytes, size_t length, size_t cursor,
+                      const char *needle, size_t needleLength) {
+  if (length - cursor < needleLength ||
+      compareAsStrncmp(bytes + cursor, needle, needleLength) != 0)
+    return {std::nullopt, cursor, 0};
+  return {std::nullopt, cursor + needleLength, 1};
+}
+
+// find: ifNext at the entry cursor and at each later position up to and
+// including the end; `value` is the distance to the first match, the cursor
+// left on it. No match: 0, the cursor where it was.
+inline Outcome find(const char *bytes, size_t length, size_t cursor,
+                    const char *needle, size_t needleLength) {
+  size_t entry = cursor;
+  long long count = 0;
+  while (true) {
+    if (ifNext(bytes, length, cursor, needle, needleLength).value)
+      return {std::nullopt, entry + static_cast<size_t>(count), count};
+    ++cursor;
+    ++count;
+    if (cursor > length)
+      return {std::nullopt, entry, 0};
+  }
+}
+
+struct Sections {
+  // For an empty view the one section is empty and reported at offset 0,
+  // though it looks at no byte of the view.
+  std::vector<Span> sections;
+  size_t cursor = 0;
+
+  bool operator==(const Sections &other) const {
+    return sections == other.sections && cursor == other.cursor;
+  }
+  bool operator!=(const Sections &other) const { return !(*this == other); }
+};
+
+// split at the `delimiterLength` bytes at `delimiter` with at most `maxSize`
+// cuts (0 means 255), scanning from the cursor; the cursor ends at the start.
+inline Sections split(const char *bytes, size_t length, size_t cursor,
+                      const char *delimiter, size_t delimiterLength,
+                      size_t maxSize) {
+  Sections result;
+  if (length == 0) {
+    result.sections.push_back(Span{0, 0});
+    result.cursor = cursor;
+    return result;
+  }
+  size_t limit = maxSize == 0 ? 255 : maxSize;
+  size_t d = delimiterLength;
+  size_t p = cursor;
+  while (p + d <= length) {
+    if (limit > 0 && compareAsStrncmp(bytes + p, delimiter, d) == 0) {
+      result.sections.push_back(Span{cursor, p - cursor});
+      cursor = p + d;
+      p = cursor;
+      --limit;
+    } else {
+      ++p;
+    }
+  }
+  result.sections.push_back(Span{cursor, length - cursor});
+  result.cursor = 0;
+  return result;
+}
+
+// goeol: the rest of the line without its line end, the cursor after the LF
+// or at the end; the line is cut at the last CR its scan met.
+inline Outcome goeol(const char *bytes, size_t length, size_t cursor) {
+  size_t start = cursor;
+  size_t lineEnd = length;
+  bool crMet = false;
+  while (cursor < length) {
+    if (bytes[cursor] == '\r') {
+      lineEnd = cursor;
+      crMet = true;
+      ++cursor;
+      if (cursor == length)
+        break;
+    }
+    if (bytes[cursor] == '\n') {
+      if (!crMet)
+        lineEnd = cursor;
+      ++cursor;
+      break;
+    }
+    ++cursor;
+  }
+  return {Span{start, lineEnd - start}, cursor, 0};
+}
+
+// getContainer: the quoted or bracketed container at the cursor, delimiters
+// included; none, with the cursor unmoved, without an opener, and none, with
+// the cursor at the end, without the closer.
+inline Outcome getContainer(const char *bytes, size_t length, size_t cursor) {
+  if (cursor >= length)
+    return {std::nullopt, cursor, 0};
+  char opener = bytes[cursor];
+  char closer;
+  switch (opener) {
+  case '"': closer = '"'; break;
+  case '(': closer = ')'; break;
+  case '[': closer = ']'; break;
+  case '{': closer = '}'; break;
+  default: return {std::nullopt, cursor, 0};
+  }
+  size_t start = cursor;
+  int level = 0;
+  ++cursor;
+  while (cursor < length) {
+    if (bytes[cursor] == closer) {
+      if (level == 0) {
+        ++cursor;
+        return {Span{start, cursor - start}, cursor, 0};
+      }
+      --level;
+    } else if (bytes[cursor] == opener) {
+      ++level;
+    }
+    ++cursor;
+  }
+  return {std::nullopt, cursor, 0};
+}
+
+// asInteger: the whole view read by `std::istringstream >> int` in the
+// current global locale; 0 when the extraction leaves it so.
+inline int asInteger(const char *bytes, size_t length) {
+  std::istringstream stream(length ? std::string(bytes, length) : std::string());
+  int value = 0;
+  stream >> value;
+  return value;
+}
+
+} // namespace plain
+
+#endif

@@ -1,0 +1,357 @@
+// Value tests and conversion: startsWith, the equals overloads, asInteger and
+// boolValue. The views over table rows end flush with a guard page, so a read
+// past a view's end faults instead of passing unnoticed.
+
+#include "GuardedBytes.h"
+#include "ZString.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <locale>
+#include <sstream>
+#include <string>
+
+using brindle::ZString;
+
+namespace {
+
+// What the standard formatted extraction of an int makes of the same bytes.
+int streamInt(const std::string &bytes) {
+  std::istringstream stream(bytes);
+  int value = 0;
+  stream >> value;
+  return value;
+}
+
+// Groups digits in threes with ',' and is otherwise the classic locale.
+struct CommaGrouping : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// Installs a global locale for one scope, restoring the previous one even
+// when an assertion leaves the test early.
+class ScopedGlobalLocale {
+public:
+  explicit ScopedGlobalLocale(const std::locale &locale)
+      : previous(std::locale::global(locale)) {}
+  ~ScopedGlobalLocale() { std::locale::global(previous); }
+  ScopedGlobalLocale(const ScopedGlobalLocale &) = delete;
+  ScopedGlobalLocale &operator=(const ScopedGlobalLocale &) = delete;
+
+private:
+  std::locale previous;
+};
+
+// Moves the view's cursor to its end; the whole-view operations ignore it.
+void moveCursorToEnd(ZString &view) { view.incrementCursor(INT_MAX); }
+
+} // namespace
+
+// --- asInteger ---------------------------------------------------------------
+
+TEST(ZStringAsInteger, ReadsAsStreamExtractionDoes) {
+  struct Case {
+    std::string bytes;
+    int expected;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {"  42", 42},
+      {" \t\n\v\f\r42", 42}, // every byte the classic locale calls space
+      {std::string{'\x1c', '5'}, 0}, // a C0 separator is no classic space
+      {std::string{'\xa0', '5'}, 0}, // nor is a byte above 0x7f
+      {"+42", 42},
+      {"-7", -7},
+      {"-0", 0},
+      {"42abc", 42},
+      {"42 17", 42},
+      {"017", 17},                   // no octal
+      {"000000000000000000042", 42}, // leading zeros never overflow
+      {"3.9", 3},
+      {"1e3", 1},
+      {"1,000", 1}, // no grouping in the classic locale
+      {"0x1F", 0},  // no hexadecimal: the number ends after its 0
+      {std::string{'4', '\0', '2'}, 4},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"99999999999999999999", INT_MAX}, // beyond even long long
+      {"-2147483648", INT_MIN},
+      {"-2147483649", INT_MIN},
+      {"-99999999999999999999", INT_MIN},
+      {"", 0},
+      {" \t\n", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"+", 0},
+      {"- 5", 0}, // no blank between sign and digits
+      {"+-5", 0},
+      {std::string{'\0', '5'}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(streamInt(c.bytes), c.expected)
+        << "table drifted from the stream";
+    GuardedBytes bytes(c.bytes);
+    ZString view = bytes.view();
+    EXPECT_EQ(view.asInteger(), c.expected);
+    moveCursorToEnd(view);
+    EXPECT_EQ(view.asInteger(), c.expected) << "cursor at the end";
+  }
+}
+
+TEST(ZStringAsInteger, StopsAtTheViewsEnd) {
+  // The bytes after each view would change the number if they were read.
+  const char text[] = "  -2147483648999";
+  EXPECT_EQ(ZString(text, 2).asInteger(), 0);
+  EXPECT_EQ(ZString(text, 4).asInteger(), -2);
+  EXPECT_EQ(ZString(text, 13).asInteger(), INT_MIN);
+  EXPECT_EQ(ZString().asInteger(), 0);
+}
+
+TEST(ZStringAsInteger, FollowsTheStreamUnderAGroupingGlobalLocale) {
+  ScopedGlobalLocale grouping(
+      std::locale(std::locale::classic(), new CommaGrouping));
+  ASSERT_EQ(streamInt("1,000"), 1000) << "the grouping locale is not in effect";
+  const char *const inputs[] = {
+      "1,000",
+      "12,345,678",
+      "-2,147,483,648",
+      "2,147,483,648",
+      "1,00",
+      "10,00,000",
+      "1,,000",
+      ",5",
+      "5,",
+      " 42",
+      "42",
+      "abc",
+      "-",
+      "0x1F",
+      "3.9",
+      "99999999999999999999",
+  };
+  for (const char *input : inputs) {
+    SCOPED_TRACE(input);
+    GuardedBytes bytes{std::string(input)};
+    EXPECT_EQ(bytes.view().asInteger(), streamInt(input));
+  }
+}
+
+// --- boolValue ---------------------------------------------------------------
+
+TEST(ZStringBoolValue, FalseOnlyForFalseZeroOrNothing) {
+  struct Case {
+    std::string bytes;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"false", false},
+      {"0", false},
+      {"", false},
+      {"False", true},
+      {"FALSE", true},
+      {"00", true},
+      {" 0", true}, // no trimming
+      {"0 ", true},
+      {"false\n", true},
+      {"no", true},
+      {"off", true},
+      {"true", true},
+      {"1", true},
+      {std::string(1, '\0'), true}, // one zero byte is not the empty view
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    GuardedBytes bytes(c.bytes);
+    ZString view = bytes.view();
+    EXPECT_EQ(view.boolValue(), c.expected);
+    moveCursorToEnd(view);
+    EXPECT_EQ(view.boolValue(), c.expected) << "cursor at the end";
+  }
+  EXPECT_FALSE(ZString().boolValue());
+  const char text[] = "falsehood";
+  EXPECT_FALSE(ZString(text, 5).boolValue());
+}
+
+// --- equals ------------------------------------------------------------------
+
+TEST(ZStringEquals, CStringMustBeTheWholeView) {
+  struct Case {
+    std::string bytes;
+    const char *value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"abc", "abc", true},
+      {"abcd", "abc", false},
+      {"ab", "abc", false},
+      {"abC", "abc", false},
+      {"", "", true},
+      {"", "a", false},
+      {"a", "", false},
+      {std::string("a\0", 2), "a", false}, // a zero byte equals no C string
+      {std::string("\0", 1), "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + " vs " + c.value);
+    std::string mutableValue(c.value);
+    GuardedBytes bytes(c.bytes);
+    ZString view = bytes.view();
+    EXPECT_EQ(view.equals(c.value), c.expected);
+    EXPECT_EQ(view.equals(mutableValue.data()), c.expected) << "char *";
+    view.nextChar();
+    char *cursor = view.getCursor();
+    EXPECT_EQ(view.equals(c.value), c.expected) << "cursor moved";
+    EXPECT_EQ(view.getCursor(), cursor);
+  }
+}
+
+TEST(ZStringEquals, StdStringComparesZeroBytesLikeAnyOther) {
+  struct Case {
+    std::string bytes;
+    std::string value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"abc", "abc", true},
+      {"abc", "abc ", false},
+      {"abc", "ab", false},
+      {"", "", true},
+      {"", "a", false},
+      {std::string("a\0b", 3), std::string("a\0b", 3), true},
+      // Equal as C strings, yet the bytes after the zero byte differ.
+      {std::string("a\0b", 3), std::string("a\0c", 3), false},
+      {std::string("a\0", 2), "a", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + " vs " +
+                 testing::PrintToString(c.value));
+    std::string value = c.value;
+    GuardedBytes bytes(c.bytes);
+    ZString view = bytes.view();
+    EXPECT_EQ(view.equals(value), c.expected);
+    moveCursorToEnd(view);
+    EXPECT_EQ(view.equals(value), c.expected) << "cursor at the end";
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(ZStringEquals, ViewUsesTheOthersRemainingLengthAndItsStart) {
+  struct Case {
+    std::string mine;
+    int myCursor;
+    std::string other;
+    int otherCursor;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"abc", 0, "abc", 0, true},
+      {"abc", 2, "abc", 0, true}, // this view's cursor plays no part
+      {"abc", 0, "abd", 0, false},
+      {"ab", 0, "abc", 0, false},
+      {"abc", 0, "ab", 0, false},
+      // Three bytes remain after the other's cursor; its first three are abc.
+      {"abc", 0, "abcde", 2, true},
+      // The bytes compared start at the other's data, not its cursor.
+      {"cde", 0, "abcde", 2, false},
+      {"abc", 0, "abc", 1, false},
+      {"", 0, "abc", 3, true}, // no byte is compared
+      {"abc", 0, "abc", 3, false},
+      {"", 0, "", 0, true},
+      // A zero byte held by both ends the comparison as equal.
+      {std::string("a\0x", 3), 0, std::string("a\0y", 3), 0, true},
+      {std::string("a\0x", 3), 0, "abx", 0, false},
+      {std::string("\0", 1), 0, "a", 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.mine) + "@" +
+                 std::to_string(c.myCursor) + " vs " +
+                 testing::PrintToString(c.other) + "@" +
+                 std::to_string(c.otherCursor));
+    GuardedBytes mineBytes(c.mine), otherBytes(c.other);
+    ZString mine = mineBytes.view(), other = otherBytes.view();
+    mine.incrementCursor(c.myCursor);
+    other.incrementCursor(c.otherCursor);
+    char *myCursor = mine.getCursor(), *otherCursor = other.getCursor();
+    EXPECT_EQ(mine.equals(other), c.expected);
+    EXPECT_EQ(mine.getCursor(), myCursor);
+    EXPECT_EQ(other.getCursor(), otherCursor);
+  }
+}
+
+TEST(ZStringEquals, ViewEqualsItselfOnlyWithItsCursorAtTheStart) {
+  GuardedBytes bytes(std::string("abc"));
+  ZString view = bytes.view();
+  EXPECT_TRUE(view.equals(view));
+  view.nextChar();
+  EXPECT_FALSE(view.equals(view));
+  view.reset();
+  EXPECT_TRUE(view.equals(view));
+}
+
+TEST(ZStringEquals, EmptyViewOverloads) {
+  ZString empty;
+  ZString otherEmpty;
+  std::string emptyString, letter("a");
+  EXPECT_TRUE(empty.equals(""));
+  EXPECT_FALSE(empty.equals("a"));
+  EXPECT_TRUE(empty.equals(emptyString));
+  EXPECT_FALSE(empty.equals(letter));
+  EXPECT_TRUE(empty.equals(otherEmpty));
+}
+
+// --- startsWith --------------------------------------------------------------
+
+TEST(ZStringStartsWith, TestsTheUnparsedPartFromTheCursor) {
+  struct Case {
+    std::string bytes;
+    int cursor;
+    const char *value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"abc", 0, "ab", true},
+      {"abc", 0, "abc", true},
+      {"abc", 0, "", true},
+      {"abc", 0, "A", false},
+      {"abc", 1, "bc", true},
+      {"abc", 1, "ab", false}, // the bytes before the cursor take no part
+      {"abc", 3, "", true},
+      {"", 0, "", true},
+      {"", 0, "a", false},
+      {std::string("\0b", 2), 0, "b", false},
+      {std::string("a\0", 2), 0, "a", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + "@" +
+                 std::to_string(c.cursor) + " vs " + c.value);
+    GuardedBytes bytes(c.bytes);
+    ZString view = bytes.view();
+    view.incrementCursor(c.cursor);
+    char *cursor = view.getCursor();
+    EXPECT_EQ(view.startsWith(c.value), c.expected);
+    EXPECT_EQ(view.getCursor(), cursor);
+  }
+  EXPECT_TRUE(ZString().startsWith(""));
+  EXPECT_FALSE(ZString().startsWith("a"));
+}
+
+TEST(ZStringStartsWith, NeverMatchesPastTheEnd) {
+  // Each value is one byte longer than the unparsed part, so comparing it
+  // whole would touch the guard page.
+  GuardedBytes bytes(std::string("abc"));
+  ZString view = bytes.view();
+  const char *const past[] = {"abcd", "bcd", "cd", "d"};
+  for (int cursor = 0; cursor <= 3; ++cursor) {
+    view.reset();
+    view.incrementCursor(cursor);
+    SCOPED_TRACE(cursor);
+    EXPECT_FALSE(view.startsWith(past[cursor]));
+  }
+  EXPECT_TRUE(view.startsWith("")) << "at the end";
+  // The byte after the view would complete the match.
+  const char text[] = "abcd";
+  EXPECT_FALSE(ZString(text, 2).startsWith("abc"));
+}

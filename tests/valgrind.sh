@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs the demo and every test program of a build directory under valgrind's
+# memcheck; fails unless each one ends with no memory error and no leak.
+#
+#   tests/valgrind.sh build/default
+#
+# The build must be one without sanitizers (they do not mix with valgrind).
+# Tests that only repeat work many times over are left out, since valgrind
+# runs code some fifty times slower; the sanitizer builds run them instead.
+set -euo pipefail
+
+if (($# != 1)); then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build=$1
+
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is not installed (Debian: apt-get install valgrind)" >&2
+  exit 2
+fi
+if grep -q -- '-fsanitize' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "$build is a sanitizer build; give a build without -fsanitize" >&2
+  exit 2
+fi
+
+# 800 000 log lines from 16 threads: minutes under valgrind, seconds natively.
+heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
+
+# File's buffer is asked for an impossible size on purpose, to test the
+# failure path; valgrind would report the size itself as an error.
+suppressions=$build/valgrind.supp
+cat >"$suppressions" <<'SUPP'
+{
+   impossible-buffer-size-by-design
+   Memcheck:FishyValue
+   realloc(size)
+   fun:realloc
+   fun:_ZN7brindle4File13setBufferSizeEm
+}
+SUPP
+
+programs=()
+[[ -x $build/demo/brindle-demo ]] && programs+=("$build/demo/brindle-demo")
+while IFS= read -r program; do
+  programs+=("$program")
+done < <(find "$build/tests" -maxdepth 1 -type f -executable -name '*Test' | sort)
+if ((${#programs[@]} == 0)); then
+  echo "no programs found under $build; build it first" >&2
+  exit 2
+fi
+
+failed=()
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  arguments=()
+  [[ $name == *Test ]] && arguments=(--gtest_filter="-$heavy" --gtest_brief=1)
+  start=$SECONDS
+  # A test program that replaces operator new keeps its own: valgrind still
+  # sees every block through the malloc underneath.
+  if valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible \
+       --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1 \
+       --soname-synonyms=somalloc=nouserintercepts --suppressions="$suppressions" \
+       "$program" "${arguments[@]}" >"$build/valgrind-$name.log" 2>&1; then
+    echo "valgrind: $name clean ($((SECONDS - start)) s)"
+  else
+    echo "valgrind: $name FAILED ($((SECONDS - start)) s); its output:"
+    tail -n 60 "$build/valgrind-$name.log"
+    failed+=("$name")
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "valgrind: errors or leaks in ${failed[*]}" >&2
+  exit 1
+fi
+echo "valgrind: ${#programs[@]} programs, no errors, no leaks"
