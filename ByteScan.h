@@ -6,8 +6,9 @@
 //
 // Each works on the bytes of [from, stop) and reads none outside them: vector
 // loads are made only while a whole vector lies within the range, and the
-// rest is done a byte at a time. On x86-64 the widest of AVX2, SSSE3 or plain
-// code is chosen once at run time; elsewhere only the plain code exists.
+// rest is done a byte at a time or on a copy. On x86-64 the widest of AVX2,
+// SSE4.2 (with SSSE3) or plain code is chosen once at run time; elsewhere only
+// the plain code exists.
 
 #include "brindle_export.h"
 
@@ -19,7 +20,7 @@ namespace brindle {
 namespace detail {
 
 // The instruction sets a scan may use; each level includes those before it.
-enum class ScanLevel { Portable, Ssse3, Avx2 };
+enum class ScanLevel { Portable, Sse42, Avx2 };
 
 // The widest level this machine supports, which scans use unless told
 // otherwise.
@@ -28,23 +29,22 @@ BRINDLE_EXPORT ScanLevel widestScanLevel();
 // reach every code path the machine can run.
 BRINDLE_EXPORT void useScanLevel(ScanLevel wanted);
 
-// A set of bytes, kept as a 256-entry membership table, a bit per byte value,
-// laid out by nibbles so that byte-wise tests and vector lookups both read it.
+// A set of bytes for scans that stop at the first member or non-member.
+// Sets of up to 16 bytes are tried first with SSE4.2's string compare, which
+// needs no table. Longer scans, larger sets and the plain code use a 256-entry
+// membership table, a bit per byte value, laid out by nibbles so that
+// byte-wise tests and vector lookups both read it; it is built at most once
+// per scan, in one pass over the members.
 class ByteSet {
 public:
-  // The bytes of the C string `members`; its terminator is never a member.
-  // Cost: one pass over `members` plus clearing 33 bytes, so that building
-  // a set costs less than scanning a short token.
+  // The bytes of the C string `members`, which must outlive the set; its
+  // terminator is never a member. Only measures `members`.
   explicit ByteSet(const char *members);
 
-  bool contains(char ch) const {
-    auto byte = static_cast<unsigned char>(ch);
-    return (table.rows[rowOf(byte)] >> bitOf(byte)) & 1;
-  }
   // The first byte of [from, stop) that is not a member; stop when all are.
-  const char *skipMembers(const char *from, const char *stop) const;
+  const char *skipMembers(const char *from, const char *stop);
   // The first byte of [from, stop) that is a member; stop when none is.
-  const char *findMember(const char *from, const char *stop) const;
+  const char *findMember(const char *from, const char *stop);
 
   // Byte b is a member when bit bitOf(b) of rows[rowOf(b)] is set: rows 0-15
   // hold the bytes below 0x80, rows 16-31 the others, each row the bytes of
@@ -60,9 +60,16 @@ private:
   }
   static unsigned bitOf(unsigned char byte) { return (byte >> 4) & 7; }
 
-  const char *scan(const char *from, const char *stop, bool member) const;
+  bool contains(char ch) const {
+    auto byte = static_cast<unsigned char>(ch);
+    return (table.rows[rowOf(byte)] >> bitOf(byte)) & 1;
+  }
+  void buildTable();
+  const char *scan(const char *from, const char *stop, bool member);
 
-  Table table;
+  const char *members;
+  size_t count;
+  Table table; // filled by buildTable
 };
 
 // The first position p of [from, stop) with p + n <= stop where the n bytes
@@ -73,6 +80,11 @@ const char *findBytes(const char *from, const char *stop, const char *needle,
 
 // The first byte of [from, stop) that equals `a` or `b`; null when none does.
 const char *findEither(const char *from, const char *stop, char a, char b);
+
+// The first `max` positions of `byte` in [from, stop), in order, written to
+// `found`; returns how many there are, fewer than `max` when the range ends.
+size_t findAll(const char *from, const char *stop, char byte,
+               const char **found, size_t max);
 
 } // namespace detail
 } // namespace brindle

@@ -83,6 +83,8 @@ int File::read() {
   if (served > 0)
     std::memcpy(buffer, readAhead.data() + aheadBegin, served);
   aheadBegin += served;
+  // With nothing served, even a request of 0 goes to read(2), which reports a
+  // directory or a write-only descriptor.
   if (served == 0 || served < request) {
     ssize_t got = ::read(fd, buffer + served, request - served);
     // Bytes already taken from the read-ahead are delivered even when the

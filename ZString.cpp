@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <locale>
 #include <new>
 #include <sstream>
@@ -54,21 +55,73 @@ public:
     if (width == 0)
       return from;
     // A match of the significant bytes must still leave room for all width.
-    const char *hit =
-        detail::findBytes(from, stop - (width - significant), bytes, significant);
+    const char *hit = detail::findBytes(from, stop - (width - significant),
+                                        bytes, significant);
     return hit ? from + (hit - from) : nullptr;
+  }
+
+  // The first `max` matches from `from` on, each after the one before it
+  // ends, written to `found`; returns how many, fewer when none is left.
+  // A one-byte needle is sought many matches at a time.
+  size_t findAllIn(char *from, char *stop, const char **found,
+                   size_t max) const {
+    if (width == 1)
+      return detail::findAll(from, stop, *bytes, found, max);
+    size_t count = 0;
+    for (char *p = from; count < max; ++count) {
+      char *hit = findIn(p, stop);
+      if (!hit)
+        break;
+      found[count] = hit;
+      p = hit + width;
+    }
+    return count;
   }
 
 private:
   size_t significantBytes() const {
-    const void *zero = width ? std::memchr(bytes, 0, width) : nullptr;
-    return zero ? static_cast<size_t>(static_cast<const char *>(zero) - bytes) + 1
-                : width;
+    const auto *zero = static_cast<const char *>(
+        width ? std::memchr(bytes, 0, width) : nullptr);
+    return zero ? static_cast<size_t>(zero - bytes) + 1 : width;
   }
 
   const char *bytes;
   size_t width;
   size_t significant;
+};
+
+// Appends sections to a list in batches with one reservation each, so that a
+// split of up to 256 sections grows the list at most once, and a longer one
+// copies no section more often than the list doubles.
+class SectionBatch {
+public:
+  explicit SectionBatch(std::vector<ZString> &list) : list(list) {}
+
+  void add(char *start, size_t size) {
+    if (count == kCapacity)
+      flush();
+    pieces[count++] = {start, size};
+  }
+
+  void flush() {
+    size_t needed = list.size() + count;
+    if (needed > list.capacity())
+      list.reserve(std::max(needed, 2 * list.capacity()));
+    for (size_t i = 0; i < count; ++i)
+      list.emplace_back(pieces[i].start, pieces[i].size);
+    count = 0;
+  }
+
+private:
+  static const size_t kCapacity = 256;
+  struct Piece {
+    char *start;
+    size_t size;
+  };
+
+  std::vector<ZString> &list;
+  Piece pieces[kCapacity];
+  size_t count = 0;
 };
 
 bool pointerBefore(const char *a, const char *b) {
@@ -88,17 +141,27 @@ const char *firstMember(const char *from, const char *stop, const char *set) {
   return detail::ByteSet(set).findMember(from, stop);
 }
 
-// Where goeol cuts a line that holds a CR, the first at `firstCr`, before
-// `lineEnd`: at the last CR the byte-wise scan meets. A CR right after a met
-// CR is passed over untested, so in the final run of CRs only those at even
-// offsets from the run's start are met.
-char *lastMetCr(char *firstCr, const char *lineEnd) {
+// A line of goeol's that holds a CR, the first at `firstCr`: where it ends
+// and where the next begins, after the LF or at `stop`.
+struct CrLine {
+  char *end;
+  char *next;
+};
+
+// The line is cut at the last CR the byte-wise scan meets before the LF. A
+// CR right after a met CR is passed over untested, so in the final run of
+// CRs only those at even offsets from the run's start are met. Out of line,
+// so that the common line, without CR, needs fewer registers.
+__attribute__((noinline)) CrLine crLine(char *firstCr, char *stop) {
+  auto *lf = static_cast<char *>(
+      std::memchr(firstCr, '\n', static_cast<size_t>(stop - firstCr)));
+  char *scanned = lf ? lf : stop;
   auto *lastCr = static_cast<char *>(
-      memrchr(firstCr, '\r', static_cast<size_t>(lineEnd - firstCr)));
+      memrchr(firstCr, '\r', static_cast<size_t>(scanned - firstCr)));
   char *runStart = lastCr;
   while (runStart > firstCr && runStart[-1] == '\r')
     --runStart;
-  return runStart + ((lastCr - runStart) & ~ptrdiff_t(1));
+  return {runStart + ((lastCr - runStart) & ~ptrdiff_t(1)), lf ? lf + 1 : stop};
 }
 
 // The next opening or closing byte of a container in [from, stop); null when
@@ -243,15 +306,22 @@ std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
   size_t cuts = maxSize == 0 ? 255 : maxSize;
   char *stop = end();
   Needle separator(needle, width);
+  SectionBatch sections(list);
   // Bytes before the cursor belong to no section.
-  for (; cuts > 0; --cuts) {
-    char *hit = separator.findIn(cursor, stop);
-    if (!hit)
+  const char *hits[256];
+  while (cuts > 0) {
+    size_t wanted = std::min(cuts, std::size(hits));
+    size_t found = separator.findAllIn(cursor, stop, hits, wanted);
+    for (size_t i = 0; i < found; ++i) {
+      sections.add(cursor, static_cast<size_t>(hits[i] - cursor));
+      cursor += hits[i] - cursor + width;
+    }
+    if (found < wanted)
       break;
-    list.emplace_back(cursor, static_cast<size_t>(hit - cursor));
-    cursor = hit + width;
+    cuts -= found;
   }
-  list.emplace_back(cursor, static_cast<size_t>(stop - cursor));
+  sections.add(cursor, static_cast<size_t>(stop - cursor));
+  sections.flush();
   cursor = data;
   return list;
 }
@@ -310,10 +380,7 @@ void ZString::pop() {
 
 ZString ZString::getTokenInclude(const char *include) {
   char *start = cursor;
-  if (*include != '\0') {
-    detail::ByteSet members(include);
-    cursor += members.skipMembers(cursor, end()) - cursor;
-  }
+  cursor += detail::ByteSet(include).skipMembers(cursor, end()) - cursor;
   return ZString(start, static_cast<size_t>(cursor - start));
 }
 
@@ -328,9 +395,11 @@ ZString ZString::getTokenExclude(std::string exclude) {
 }
 
 int ZString::skipWhitespace() {
-  static const detail::ByteSet whitespace(" \n\t");
+  const char *whitespace = " \n\t";
   char *start = cursor;
-  cursor += whitespace.skipMembers(cursor, end()) - cursor;
+  // Most calls meet no whitespace at all; one test settles those.
+  if (!eod() && isCharacter(*cursor, whitespace))
+    cursor += detail::ByteSet(whitespace).skipMembers(cursor, end()) - cursor;
   return static_cast<int>(cursor - start);
 }
 
@@ -382,18 +451,13 @@ ZString ZString::goeol() {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
   const char *first = detail::findEither(start, stop, '\n', '\r');
-  char *lf = nullptr;
-  char *lineEnd = stop;
-  if (first && *first == '\n') {
-    lf = start + (first - start);
-    lineEnd = lf;
-  } else if (first) {
-    char *cr = start + (first - start);
-    lf = static_cast<char *>(
-        std::memchr(cr, '\n', static_cast<size_t>(stop - cr)));
-    lineEnd = lastMetCr(cr, lf ? lf : stop);
+  if (first && *first == '\r') {
+    CrLine line = crLine(start + (first - start), stop);
+    cursor = line.next;
+    return ZString(start, static_cast<size_t>(line.end - start));
   }
-  cursor = lf ? lf + 1 : stop;
+  char *lineEnd = first ? start + (first - start) : stop;
+  cursor = first ? lineEnd + 1 : stop;
   return ZString(start, static_cast<size_t>(lineEnd - start));
 }
 

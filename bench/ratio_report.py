@@ -3,10 +3,12 @@
 
 Usage: ratio_report.py RESULT.json...
 
-The files are Google Benchmark JSON output of runs with repetitions and
+The files are Google Benchmark JSON output, from runs with repetitions and
 aggregates. Benchmarks are named BM_<What>_<Variant>/<arguments>; the variant
-ZString, File or Log is ours, every other variant of the same What and
-arguments is an anchor it is compared with.
+ZString, File or Log is ours, and every other variant with the same What and
+arguments is an anchor that it is compared with, measured in the same run.
+Single-threaded cases compare CPU time, cases timed with UseRealTime compare
+wall-clock time. Exits with 1 when a benchmark reported an error.
 """
 
 import json
@@ -17,7 +19,8 @@ import time
 
 OURS = ("ZString", "File", "Log")
 
-# (What, anchor variant) -> (goal ratio, argument that must be present or None)
+# (What, anchor) -> (highest ratio that meets the goal, argument the goal is
+# limited to, or None for every argument).
 GOALS = {
     ("TokenInclude", "Strspn"): (1.0, "token:4096"),
     ("TokenInclude", "FindFirstNotOf"): (0.3, "token:4096"),
@@ -34,7 +37,7 @@ GOALS = {
     ("LogLine", "Spdlog"): (1.0, None),
     ("View", "StringView"): (2.0, None),
 }
-# Cases whose goal also requires a counter of ours to be zero.
+# Cases whose goal also needs a counter of ours to be zero.
 ZERO_COUNTERS = {"View": "heap_allocs"}
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -42,23 +45,26 @@ NAME = re.compile(r"BM_([A-Za-z0-9]+)_([A-Za-z0-9]+)(?:/(.*))?$")
 
 
 def medians(paths):
-    """(what, variant, arguments) -> (median ns, counters), in file order."""
+    """(what, variant, arguments) -> (median ns or None on error, run)."""
     found = {}
     for path in paths:
         with open(path) as stream:
-            for run in json.load(stream)["benchmarks"]:
-                if run.get("aggregate_name", "median") != "median":
-                    continue
-                match = NAME.match(run["run_name"])
-                if not match:
-                    continue
-                what, variant, arguments = match.groups()
-                arguments = arguments or ""
-                # Multithreaded cases are timed by the clock on the wall.
-                field = "real_time" if "real_time" in arguments else "cpu_time"
-                arguments = "/".join(a for a in arguments.split("/") if a != "real_time")
+            runs = json.load(stream)["benchmarks"]
+        for run in runs:
+            # A run without repetitions has no aggregates: it is its own median.
+            if run.get("aggregate_name", "median") != "median":
+                continue
+            match = NAME.match(run["run_name"])
+            if not match:
+                continue
+            what, variant, arguments = match.groups()
+            arguments = (arguments or "").split("/")
+            field = "real_time" if "real_time" in arguments else "cpu_time"
+            arguments = "/".join(a for a in arguments if a and a != "real_time")
+            ns = None
+            if not run.get("error_occurred"):
                 ns = run[field] * NANOSECONDS[run["time_unit"]]
-                found[(what, variant, arguments)] = (ns, run)
+            found[(what, variant, arguments)] = (ns, run)
     return found
 
 
@@ -73,60 +79,77 @@ def cpu_model():
     return platform.processor() or "unknown CPU"
 
 
+def goal_for(what, anchor, arguments):
+    goal, limited_to = GOALS.get((what, anchor), (None, None))
+    if goal is None or (limited_to and limited_to not in arguments.split("/")):
+        return None
+    return goal
+
+
+def verdict(what, goal, ratio, our_run):
+    """The goal as text and whether it is met."""
+    text = f"<= {goal:g}"
+    met = ratio <= goal
+    counter = ZERO_COUNTERS.get(what)
+    if counter:
+        text += f", {counter} 0"
+        met = met and our_run.get(counter) == 0
+    return text, "met" if met else "MISSED"
+
+
 def rows(found):
     for (what, ours, arguments), (our_ns, our_run) in found.items():
         if ours not in OURS:
             continue
-        for (anchor_what, anchor, anchor_arguments), (anchor_ns, _) in found.items():
-            if anchor_what != what or anchor_arguments != arguments or anchor in OURS:
+        case = f"{what}_{ours}" + (f"/{arguments}" if arguments else "")
+        for (other, anchor, other_arguments), (anchor_ns, _) in found.items():
+            if other != what or other_arguments != arguments or anchor in OURS:
+                continue
+            goal = goal_for(what, anchor, arguments)
+            if our_ns is None or anchor_ns is None:
+                yield case, anchor, our_ns, anchor_ns, None, "-", "ERROR"
                 continue
             ratio = our_ns / anchor_ns
-            goal, needs = GOALS.get((what, anchor), (None, None))
-            if goal is not None and needs and needs not in arguments.split("/"):
-                goal = None
-            verdict = "-"
-            goal_text = "-"
-            if goal is not None:
-                met = ratio <= goal
-                goal_text = f"<= {goal:g}"
-                counter = ZERO_COUNTERS.get(what)
-                if counter:
-                    goal_text += f", {counter} 0"
-                    met = met and our_run.get(counter, 0) == 0
-                verdict = "met" if met else "MISSED"
-            case = f"{what}_{ours}" + (f"/{arguments}" if arguments else "")
-            yield case, anchor, our_ns, anchor_ns, ratio, goal_text, verdict
-
-
-def main(paths):
-    found = medians(paths)
-    table = list(rows(found))
-    print()
-    print(f"Ratios of median times, {time.strftime('%Y-%m-%d')}, {cpu_model()}")
-    headers = ("case", "anchor", "our median", "anchor median", "ratio", "goal", "result")
-    widths = [max(len(headers[i]), *(len(fmt(row)[i]) for row in table))
-              for i in range(len(headers))] if table else [len(h) for h in headers]
-    line = "  ".join(h.ljust(w) for h, w in zip(headers, widths))
-    print(line)
-    print("-" * len(line))
-    for row in table:
-        print("  ".join(c.ljust(w) for c, w in zip(fmt(row), widths)).rstrip())
-    verdicts = [row[-1] for row in table if row[-1] != "-"]
-    missed = verdicts.count("MISSED")
-    print(f"\n{len(verdicts) - missed} of {len(verdicts)} goals met, {missed} missed")
+            goal_text, result = ("-", "-") if goal is None else verdict(
+                what, goal, ratio, our_run)
+            yield case, anchor, our_ns, anchor_ns, ratio, goal_text, result
 
 
 def duration(ns):
+    if ns is None:
+        return "-"
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if ns >= scale:
             return f"{ns / scale:.3g} {unit}"
     return f"{ns:.3g} ns"
 
 
-def fmt(row):
-    case, anchor, our_ns, anchor_ns, ratio, goal, verdict = row
-    return (case, anchor, duration(our_ns), duration(anchor_ns), f"{ratio:.2f}", goal, verdict)
+def cells(row):
+    case, anchor, our_ns, anchor_ns, ratio, goal, result = row
+    ratio_text = "-" if ratio is None else f"{ratio:.2f}"
+    return case, anchor, duration(our_ns), duration(anchor_ns), ratio_text, goal, result
+
+
+def main(paths):
+    headers = ("case", "anchor", "our median", "anchor median", "ratio", "goal", "result")
+    table = [cells(row) for row in rows(medians(paths))]
+    widths = [max(len(column) for column in columns) for columns in zip(headers, *table)]
+
+    def line(values):
+        return "  ".join(v.ljust(w) for v, w in zip(values, widths)).rstrip()
+
+    print()
+    print(f"Ratios of median times, {time.strftime('%Y-%m-%d')}, {cpu_model()}")
+    print(line(headers))
+    print("-" * len(line(headers)))
+    for row in table:
+        print(line(row))
+    results = [row[-1] for row in table if row[-1] != "-"]
+    print(f"\n{results.count('met')} of {len(results)} goals met, "
+          f"{results.count('MISSED')} missed, {results.count('ERROR')} failed to run")
+    # A missed goal is a finding; a benchmark that failed to run is a fault.
+    return 1 if "ERROR" in results else 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

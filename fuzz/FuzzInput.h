@@ -11,6 +11,7 @@
 // Every take succeeds: past the end of the input it yields zero bytes, so a
 // program cut short still runs to its end.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,7 @@ public:
   int takeInt() {
     auto byte = static_cast<int8_t>(takeByte());
     if (byte == INT8_MIN)
-      return takeByte() % 2 ? INT32_MAX : INT32_MIN;
+      return takeByte() % 2 ? INT_MAX : INT_MIN;
     return byte;
   }
 

@@ -1,12 +1,13 @@
-// File target: writes the input to an in-memory file through File::write
-// from a view that ends right before an inaccessible page, reads it back with
-// readLine, with read, and with readLine followed by read, then feeds it
-// through a pipe in chunks and reads that with readLine. Every result must
+// File target: writes the input to an in-memory file through File::write,
+// partly from a view that ends right before an inaccessible page, reads it
+// back with readLine, with read, and with readLine followed by read, then
+// feeds it through a pipe in chunks and reads that with readLine. Every result must
 // match a plain model: lines cut at LF, every CR dropped, the last line
 // arriving together with eof().
 //
 // Input: a byte choosing how many lines to take before switching to read, a
-// byte choosing the pipe's chunk size, then the file's contents.
+// byte choosing the pipe's chunk size, a byte choosing where the written
+// contents pass from a standard string to a view, then the contents.
 
 #include "File.h"
 #include "FuzzInput.h"
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzInput in(data, size);
   uint8_t lineChoice = in.takeByte();
   size_t chunk = 1 + in.takeByte();
+  uint8_t splitChoice = in.takeByte();
   GuardedBytes guarded(in.takeBytes(size));
   std::string contents(guarded.data(), guarded.size());
   std::vector<std::string> lines = modelLines(contents);
@@ -123,9 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(memory >= 0, "memfd_create");
   std::string name = nameOf(memory);
   {
-    File out(name, O_WRONLY | O_TRUNC, 0);
-    brindle::ZString view = guarded.view();
-    out.write(view);
+    // A standard string for the first bytes, a guarded view for the rest.
+    size_t split = splitChoice % (contents.size() + 1);
+    brindle::ZString nameView(name);
+    File out(nameView, O_WRONLY | O_TRUNC, 0);
+    out.write(contents.substr(0, split));
+    brindle::ZString rest = guarded.view().substring(static_cast<int>(split));
+    out.write(rest);
   }
   struct stat status {};
   require(fstat(memory, &status) == 0 &&

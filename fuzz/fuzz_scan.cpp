@@ -14,7 +14,6 @@
 #include "ZString.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -61,7 +61,8 @@ protected:
 
 std::vector<ScanLevel> supportedLevels() {
   std::vector<ScanLevel> levels;
-  for (ScanLevel level : {ScanLevel::Portable, ScanLevel::Ssse3, ScanLevel::Avx2})
+  for (ScanLevel level :
+       {ScanLevel::Portable, ScanLevel::Sse42, ScanLevel::Avx2})
     if (level <= brindle::detail::widestScanLevel())
       levels.push_back(level);
   return levels;
@@ -70,7 +71,7 @@ std::vector<ScanLevel> supportedLevels() {
 std::string levelName(const ::testing::TestParamInfo<ScanLevel> &info) {
   switch (info.param) {
   case ScanLevel::Portable: return "Portable";
-  case ScanLevel::Ssse3: return "Ssse3";
+  case ScanLevel::Sse42: return "Sse42";
   case ScanLevel::Avx2: return "Avx2";
   }
   return "Unknown";
@@ -153,16 +154,17 @@ std::vector<size_t> cursorsFor(size_t n) {
 plain::Outcome observed(ZString &view, ZString piece, long long value = 0) {
   plain::Outcome outcome;
   if (piece.getData() != nullptr)
-    outcome.piece = plain::Span{
-        static_cast<size_t>(piece.getData() - view.getData()), piece.getLength()};
+    outcome.piece =
+        plain::Span{static_cast<size_t>(piece.getData() - view.getData()),
+                    piece.getLength()};
   outcome.cursor = static_cast<size_t>(view.getCursor() - view.getData());
   outcome.value = value;
   return outcome;
 }
 
 using LibraryCall = std::function<plain::Outcome(ZString &view)>;
-using ReferenceCall =
-    std::function<plain::Outcome(const char *bytes, size_t length, size_t cursor)>;
+using ReferenceCall = std::function<plain::Outcome(
+    const char *bytes, size_t length, size_t cursor)>;
 
 // Runs both on a guarded copy of `text` from every cursor of cursorsFor.
 void expectSameFromEachCursor(const std::string &text, const std::string &what,
@@ -278,7 +280,7 @@ TEST_P(DifferentialTokens, EmptySetAndEmptyView) {
   ASSERT_NO_FATAL_FAILURE(expectSameTokens(std::string("ab\0cd", 5), ""));
 }
 
-// --- Whitespace ----------------------------------------------------------------
+// --- Whitespace --------------------------------------------------------------
 
 TEST_P(DifferentialWhitespace, BlankLfTabRunsAmongTheirNeighbours) {
   // CR, VT and FF are not whitespace here; the rest share a nibble with it.
@@ -299,7 +301,7 @@ TEST_P(DifferentialWhitespace, BlankLfTabRunsAmongTheirNeighbours) {
   }
 }
 
-// --- find ------------------------------------------------------------------------
+// --- find --------------------------------------------------------------------
 
 // find with a comparator whose unparsed part is `needle`, its cursor moved
 // past `skipped` bytes of its own.
@@ -332,14 +334,9 @@ std::string needleFrom(Random &random, const std::string &text) {
     if (!needle.empty())
       needle[below(random, needle.size())] ^= 1;
     break;
-  case 1:
-    needle.insert(below(random, needle.size() + 1), 1, '\0');
-    break;
-  case 2:
-    needle = text.substr(start) + "a";
-    break;
-  default:
-    break;
+  case 1: needle.insert(below(random, needle.size() + 1), 1, '\0'); break;
+  case 2: needle = text.substr(start) + "a"; break;
+  default: break;
   }
   return needle;
 }
@@ -369,7 +366,8 @@ TEST_P(DifferentialFind, AdversarialTexts) {
       {run + "b", std::string(40, 'a') + "b"},
       // First and last bytes agree everywhere: every position is a candidate.
       {run + "aba", "aba"},
-      {run + "a" + std::string(30, 'b') + "a", "a" + std::string(30, 'b') + "a"},
+      {run + "a" + std::string(30, 'b') + "a",
+       "a" + std::string(30, 'b') + "a"},
       {run, std::string(20, 'a') + "ba"},
       // strncmp stops at a zero byte, but the whole width must still fit.
       {std::string("xxa\0", 4), std::string("a\0b", 3)},
@@ -386,14 +384,14 @@ TEST_P(DifferentialFind, AdversarialTexts) {
   }
 }
 
-// --- split -------------------------------------------------------------------------
+// --- split -------------------------------------------------------------------
 
 plain::Sections observedSplit(ZString &view, std::vector<ZString> &list) {
   plain::Sections split;
   for (ZString &section : list)
-    split.sections.push_back(plain::Span{
-        static_cast<size_t>(section.getData() - view.getData()),
-        section.getLength()});
+    split.sections.push_back(
+        plain::Span{static_cast<size_t>(section.getData() - view.getData()),
+                    section.getLength()});
   split.cursor = static_cast<size_t>(view.getCursor() - view.getData());
   return split;
 }
@@ -414,9 +412,9 @@ void expectSameSplit(const std::string &text, const std::string &delimiter,
       std::vector<ZString> &list = viaString ? view.split(delimiter, maxSize)
                                              : view.split(separator, maxSize);
       plain::Sections got = observedSplit(view, list);
-      plain::Sections want =
-          plain::split(bytes.data(), bytes.size(), cursor, delimiterBytes.data(),
-                       delimiter.size() - moved, maxSize);
+      plain::Sections want = plain::split(bytes.data(), bytes.size(), cursor,
+                                          delimiterBytes.data(),
+                                          delimiter.size() - moved, maxSize);
       // The one section of an empty view looks at no byte of it.
       if (text.empty() && got.sections.size() == 1)
         got.sections[0].offset = 0;
@@ -430,17 +428,18 @@ void expectSameSplit(const std::string &text, const std::string &delimiter,
 
 TEST_P(DifferentialSplit, RandomTextsDelimitersAndLimits) {
   const std::string delimiters[] = {
-      ":", "::", "a:", ":a", std::string("\0", 1), std::string(":\0z", 3),
-      "", "ab:ab", "aaaa"};
+      ":", "::",    "a:",  ":a", std::string("\0", 1), std::string(":\0z", 3),
+      "",  "ab:ab", "aaaa"};
   const size_t limits[] = {0, 1, 2, 3, 5, 255, 256, 1000};
   Random random(6005);
   for (int trial = 0; trial < 120; ++trial) {
     for (double rare : {0.3, 0.02}) {
       std::string text = randomText(random, randomLength(random, 160), "ab",
                                     std::string(":\0", 2), rare);
-      std::string delimiter = below(random, 3) == 0
-                                  ? needleFrom(random, text)
-                                  : delimiters[below(random, std::size(delimiters))];
+      std::string delimiter =
+          below(random, 3) == 0
+              ? needleFrom(random, text)
+              : delimiters[below(random, std::size(delimiters))];
       size_t skipped = below(random, delimiter.size() + 1);
       ASSERT_NO_FATAL_FAILURE(expectSameSplit(
           text, delimiter, skipped, limits[below(random, std::size(limits))]));
@@ -455,19 +454,23 @@ TEST_P(DifferentialSplit, DelimitersAtBothEndsAndInLongRuns) {
     std::string delimiter;
     size_t maxSize;
   } cases[] = {
-      {colons, ":", 0},             // 255 empty sections, 45 colons left
+      {colons, ":", 0}, // 255 empty sections, 45 colons left
       {colons, "::", 0},
+      // More cuts than one batch of sections holds.
+      {colons + colons, ":", 300},
+      {colons + colons, ":", 1000},
+      {colons + colons, "::", 1000},
       {":" + std::string(100, 'a') + ":", ":", 0},
-      {"aaaaaaa", "aa", 0},        // matches never overlap
+      {"aaaaaaa", "aa", 0}, // matches never overlap
       {"", ":", 0},
       {":", ":", 0},
-      {"abc", "", 3},              // empty delimiter: empty sections at the cursor
+      {"abc", "", 3}, // empty delimiter: empty sections at the cursor
   };
   for (const Case &c : cases)
     ASSERT_NO_FATAL_FAILURE(expectSameSplit(c.text, c.delimiter, 0, c.maxSize));
 }
 
-// --- goeol -------------------------------------------------------------------------
+// --- goeol -------------------------------------------------------------------
 
 TEST_P(DifferentialGoeol, CrLfMixesFromEachCursor) {
   Random random(6006);
@@ -486,8 +489,8 @@ TEST_P(DifferentialGoeol, CrLfMixesFromEachCursor) {
 TEST_P(DifferentialGoeol, LineAfterLineToTheEnd) {
   Random random(6007);
   for (int trial = 0; trial < 100; ++trial) {
-    std::string text = randomText(random, randomLength(random, 400), "abc",
-                                  "\r\n\n\n", 0.05);
+    std::string text =
+        randomText(random, randomLength(random, 400), "abc", "\r\n\n\n", 0.05);
     GuardedBytes bytes(text);
     ZString view = bytes.view();
     size_t cursor = 0;
@@ -500,16 +503,16 @@ TEST_P(DifferentialGoeol, LineAfterLineToTheEnd) {
   }
 }
 
-// --- getContainer ---------------------------------------------------------------------
+// --- getContainer ------------------------------------------------------------
 
 TEST_P(DifferentialContainer, NestedAndUnclosedContainers) {
   const std::string brackets("()[]{}\"\0", 8);
   Random random(6008);
   for (int trial = 0; trial < 150; ++trial) {
     for (double rare : {0.5, 0.1, 0.01}) {
-      std::string text = brackets[below(random, 7)] +
-                         randomText(random, randomLength(random, 200), "ab",
-                                    brackets, rare);
+      std::string text =
+          brackets[below(random, 7)] +
+          randomText(random, randomLength(random, 200), "ab", brackets, rare);
       ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
           text, "getContainer",
           [](ZString &view) { return observed(view, view.getContainer()); },
@@ -518,7 +521,7 @@ TEST_P(DifferentialContainer, NestedAndUnclosedContainers) {
   }
 }
 
-// --- asInteger ----------------------------------------------------------------------
+// --- asInteger ---------------------------------------------------------------
 
 void expectSameInteger(const std::string &text) {
   GuardedBytes bytes(text);
@@ -528,16 +531,19 @@ void expectSameInteger(const std::string &text) {
 }
 
 TEST(DifferentialInteger, WhitespaceSignsDigitsAndTails) {
-  const std::string spaces[] = {"", " ", "\t\n", "\v\f\r ", std::string("\0 ", 2)};
+  const std::string spaces[] = {"", " ", "\t\n", "\v\f\r ",
+                                std::string("\0 ", 2)};
   const std::string signs[] = {"", "+", "-", "+-", "--", " -", "- "};
-  const std::string tails[] = {"", "abc", " 17", ".9", "e3", std::string("\0 5", 3), "x"};
+  const std::string tails[] = {
+      "", "abc", " 17", ".9", "e3", std::string("\0 5", 3), "x"};
   Random random(6009);
   for (int trial = 0; trial < 3000; ++trial) {
-    std::string digits = randomText(random, below(random, 26), "0123456789", "0", 0.3);
-    ASSERT_NO_FATAL_FAILURE(expectSameInteger(
-        spaces[below(random, std::size(spaces))] +
-        signs[below(random, std::size(signs))] + digits +
-        tails[below(random, std::size(tails))]));
+    std::string digits =
+        randomText(random, below(random, 26), "0123456789", "0", 0.3);
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameInteger(spaces[below(random, std::size(spaces))] +
+                          signs[below(random, std::size(signs))] + digits +
+                          tails[below(random, std::size(tails))]));
   }
 }
 

@@ -77,8 +77,8 @@ inline Outcome getTokenExclude(const char *bytes, size_t length, size_t cursor,
 // Blanks, LFs and TABs from the cursor; `value` is how many were skipped.
 inline Outcome skipWhitespace(const char *bytes, size_t length, size_t cursor) {
   size_t start = cursor;
-  while (cursor < length &&
-         (bytes[cursor] == ' ' || bytes[cursor] == '\n' || bytes[cursor] == '\t'))
+  while (cursor < length && (bytes[cursor] == ' ' || bytes[cursor] == '\n' ||
+                             bytes[cursor] == '\t'))
     ++cursor;
   return {std::nullopt, cursor, static_cast<long long>(cursor - start)};
 }
@@ -225,7 +225,8 @@ inline Outcome getContainer(const char *bytes, size_t length, size_t cursor) {
 // asInteger: the whole view read by `std::istringstream >> int` in the
 // current global locale; 0 when the extraction leaves it so.
 inline int asInteger(const char *bytes, size_t length) {
-  std::istringstream stream(length ? std::string(bytes, length) : std::string());
+  std::istringstream stream(length ? std::string(bytes, length)
+                                   : std::string());
   int value = 0;
   stream >> value;
   return value;

@@ -81,7 +81,7 @@ testing::AssertionResult isNothing(ZString piece) {
 template <class Body> void atEveryScanLevel(Body body) {
   using brindle::detail::ScanLevel;
   for (ScanLevel level :
-       {ScanLevel::Portable, ScanLevel::Ssse3, ScanLevel::Avx2}) {
+       {ScanLevel::Portable, ScanLevel::Sse42, ScanLevel::Avx2}) {
     if (level > brindle::detail::widestScanLevel())
       continue;
     SCOPED_TRACE("scan level " + std::to_string(static_cast<int>(level)));

@@ -3,8 +3,8 @@
 // comparison and splitting end flush with a guard page, so a read past the
 // end of either side faults instead of passing unnoticed.
 
-#include "GuardedBytes.h"
 #include "ZString.h"
+#include "GuardedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ std::string streamed(const ZString &view) {
 
 } // namespace
 
-// --- Construction -----------------------------------------------------------------
+// --- Construction ------------------------------------------------------------
 
 TEST(ZStringConstruction, DefaultIsTheEmptyViewWithNullData) {
   ZString empty;
@@ -95,7 +95,7 @@ TEST(ZStringConstruction, EveryConstructorViewsTheBytesInPlace) {
   EXPECT_EQ(ofString.getLength(), text.size());
 }
 
-// --- Comparison ---------------------------------------------------------------------
+// --- Comparison --------------------------------------------------------------
 
 TEST(ZStringComparison, ComparesLikeStrncmpOverTheShorterLength) {
   struct Case {
@@ -150,8 +150,8 @@ TEST(ZStringComparison, NotEqualToCStringComparesLengthsFirst) {
       {"..", ".", true},
       {"", "", false},
       {"abc", "abd", true},
-      {"a\0c"s, "a", true},  // the same up to the zero, but longer
-      {"a\0"s, "a", true},   // the C string's terminator is not counted
+      {"a\0c"s, "a", true}, // the same up to the zero, but longer
+      {"a\0"s, "a", true},  // the C string's terminator is not counted
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.view) + " vs " + c.text);
@@ -200,7 +200,7 @@ TEST(ZStringComparison, OtherOperatorsIgnoreTheCursors) {
   EXPECT_FALSE(lhs != "abc");
 }
 
-// --- Output ---------------------------------------------------------------------------
+// --- Output ------------------------------------------------------------------
 
 TEST(ZStringOutput, WritesEveryByteOfTheWholeView) {
   ZString view("a\0b", 3);
@@ -221,8 +221,13 @@ TEST(ZStringOutput, StrOfLengthClampsIntoTheView) {
     std::string expected;
   };
   const Case cases[] = {
-      {INT_MIN, ""}, {-1, ""}, {0, ""}, {2, "a\0"s}, {4, "a\0cd"s},
-      {5, "a\0cd"s}, {INT_MAX, "a\0cd"s},
+      {INT_MIN, ""}, // negative counts clamp to 0
+      {-1, ""},
+      {0, ""},
+      {2, "a\0"s},
+      {4, "a\0cd"s},
+      {5, "a\0cd"s}, // counts past the length clamp to it
+      {INT_MAX, "a\0cd"s},
   };
   GuardedBytes bytes("a\0cd"s);
   ZString view = bytes.view();
@@ -231,7 +236,7 @@ TEST(ZStringOutput, StrOfLengthClampsIntoTheView) {
   EXPECT_EQ(ZString().str(3), "");
 }
 
-// --- Whole-view operations -------------------------------------------------------------
+// --- Whole-view operations ---------------------------------------------------
 
 TEST(ZStringWholeView, ParsedAndUnparsedSplitAtTheCursor) {
   ZString record("11111:22222:33333:44444");
@@ -314,7 +319,7 @@ TEST(ZStringSubstring, FromStartForAtMostLen) {
       {10, 3, "ABC"},
       {30, 100, "UVWXYZ"}, // clamped to the end
       {35, INT_MAX, "Z"},
-      {5, 0, ""},          // an empty piece at data + 5, not ZString()
+      {5, 0, ""}, // an empty piece at data + 5, not ZString()
       {36, 1, nullptr},
       {INT_MAX, INT_MAX, nullptr},
       {-1, 3, nullptr},
@@ -335,7 +340,7 @@ TEST(ZStringSubstring, FromStartForAtMostLen) {
   }
 }
 
-// --- Terminated copies -------------------------------------------------------------------
+// --- Terminated copies -------------------------------------------------------
 
 TEST(ZStringCStr, CopiesAsStrncpyDoes) {
   struct Case {
@@ -399,7 +404,7 @@ TEST(ZStringCStr, CopiesAndAssignmentsNeverTakeTheSourcesCopy) {
   EXPECT_STREQ(made, "abc");
 }
 
-// --- Copying versus assignment ----------------------------------------------------------
+// --- Copying versus assignment -----------------------------------------------
 
 TEST(ZStringCopy, CopyKeepsTheCursorButNoSectionsOrSavedCursors) {
   ZString source("11111:22222");
@@ -456,7 +461,7 @@ TEST(ZStringCopy, AssigningItselfOrItsOwnSectionIsSafe) {
   EXPECT_TRUE(record.getList().empty());
 }
 
-// --- Splitting --------------------------------------------------------------------------------
+// --- Splitting ---------------------------------------------------------------
 
 namespace {
 
@@ -571,10 +576,7 @@ TEST(ZStringSplit, LimitZeroMeans255Cuts) {
   };
   const Case cases[] = {
       {0, 256, 45}, // not unlimited: 45 delimiters remain uncut
-      {255, 256, 45},
-      {299, 300, 1},
-      {300, 301, 0},
-      {1000, 301, 0},
+      {255, 256, 45}, {299, 300, 1}, {300, 301, 0}, {1000, 301, 0},
   };
   GuardedBytes bytes(std::string(300, ':'));
   ZString view = bytes.view();
@@ -626,6 +628,5 @@ TEST(ZStringSplit, DelimiterMayBeTheViewOrOneOfItsSections) {
   // The delimiter lives in the list that the split replaces.
   EXPECT_EQ(texts(record.split(record[0], 0)),
             (std::vector<std::string>{"", ":y:", ""}));
-  EXPECT_EQ(texts(record.split(record, 0)),
-            (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(texts(record.split(record, 0)), (std::vector<std::string>{"", ""}));
 }
