@@ -42,7 +42,7 @@ Level currentLevel() { return level.load(std::memory_order_relaxed); }
 const size_t kSmallSet = 16;
 // How far that compare goes before the table, dearer to build but cheaper
 // per byte, takes over.
-const ptrdiff_t kSmallScanBytes = 128;
+const ptrdiff_t kSmallScanBytes = 64;
 
 // Up to 16 members in the lanes of a register, for the string compare, which
 // gives the same answer whatever members repeat.
@@ -165,8 +165,8 @@ __attribute__((target("avx2"))) Avx2Lookup
 avx2Lookup(const ByteSet::Table &table) {
   return {_mm256_broadcastsi128_si256(rowVector(table.rows)),
           _mm256_broadcastsi128_si256(rowVector(table.rows + 16)),
-          _mm256_broadcastsi128_si256(highNibbleBits()),
-          _mm256_set1_epi8(0x0F), _mm256_set1_epi8(-128)};
+          _mm256_broadcastsi128_si256(highNibbleBits()), _mm256_set1_epi8(0x0F),
+          _mm256_set1_epi8(-128)};
 }
 
 // One bit per byte of the 32 at p: set for each non-member.
@@ -291,40 +291,63 @@ findBytesAvx2(const char *p, const char *stop, const char *needle, size_t n) {
       memmem(p, static_cast<size_t>(stop - p), needle, n));
 }
 
+__attribute__((target("avx2"), always_inline)) inline uint32_t
+eitherHits(const char *p, __m256i a, __m256i b) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(v, b))));
+}
+
+// Ranges of 32 bytes or more end with one vector flush against `stop`, which
+// overlaps bytes already found clear instead of testing a tail byte-wise.
 __attribute__((target("avx2"))) const char *
 findEitherAvx2(const char *p, const char *stop, char a, char b) {
+  if (stop - p < 32) {
+    for (; p < stop; ++p)
+      if (*p == a || *p == b)
+        return p;
+    return nullptr;
+  }
   const __m256i va = _mm256_set1_epi8(a);
   const __m256i vb = _mm256_set1_epi8(b);
-  while (stop - p >= 32) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    uint32_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb))));
-    if (hits)
+  const char *last = stop - 32;
+  for (; p < last; p += 32)
+    if (uint32_t hits = eitherHits(p, va, vb))
       return p + __builtin_ctz(hits);
-    p += 32;
-  }
-  for (; p < stop; ++p)
-    if (*p == a || *p == b)
-      return p;
-  return nullptr;
+  uint32_t hits = eitherHits(last, va, vb);
+  return hits ? last + __builtin_ctz(hits) : nullptr;
+}
+
+__attribute__((target("avx2"), always_inline)) inline uint32_t
+byteHits(const char *p, __m256i wanted) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
 }
 
 __attribute__((target("avx2"))) size_t findAllAvx2(const char *p,
                                                    const char *stop, char byte,
                                                    const char **found,
                                                    size_t max) {
-  const __m256i wanted = _mm256_set1_epi8(byte);
   size_t count = 0;
-  for (; stop - p >= 32 && count < max; p += 32) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    auto hits = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
-    for (; hits && count < max; hits &= hits - 1)
-      found[count++] = p + __builtin_ctz(hits);
+  if (stop - p < 32) {
+    for (; p < stop && count < max; ++p)
+      if (*p == byte)
+        found[count++] = p;
+    return count;
   }
-  for (; p < stop && count < max; ++p)
-    if (*p == byte)
-      found[count++] = p;
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  const char *last = stop - 32;
+  for (; p < last && count < max; p += 32)
+    for (uint32_t hits = byteHits(p, wanted); hits && count < max;
+         hits &= hits - 1)
+      found[count++] = p + __builtin_ctz(hits);
+  if (count == max)
+    return count;
+  // The last vector ends at `stop`; its bytes before `p` are done already.
+  uint32_t hits = byteHits(last, wanted) & (~0u << (p - last));
+  for (; hits && count < max; hits &= hits - 1)
+    found[count++] = last + __builtin_ctz(hits);
   return count;
 }
 

@@ -182,9 +182,6 @@ ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
 
 ZString::ZString(const char *data) : ZString(data, std::strlen(data)) {}
 
-ZString::ZString(char *data, size_t length)
-    : data(data), cursor(data), length(length), cdata(nullptr) {}
-
 ZString::ZString(unsigned char *data, size_t length)
     : ZString(reinterpret_cast<char *>(data), length) {}
 
@@ -195,10 +192,6 @@ ZString::ZString(const unsigned char *data, size_t length)
     : ZString(reinterpret_cast<const char *>(data), length) {}
 
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
-
-ZString::ZString(const ZString &zstring)
-    : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
-      cdata(nullptr) {}
 
 ZString &ZString::operator=(const ZString &zstring) {
   // Copy first: the source may live inside this view's own list.
@@ -211,8 +204,6 @@ ZString &ZString::operator=(const ZString &zstring) {
   stack = std::move(newStack);
   return *this;
 }
-
-ZString::~ZString() { std::free(cdata); }
 
 // --- Whole-view operations ----------------------------------------------------
 
@@ -341,13 +332,6 @@ int ZString::incrementCursor(int length) {
   return static_cast<int>(step);
 }
 
-void ZString::nextChar() {
-  if (!eod())
-    ++cursor;
-}
-
-bool ZString::eod() { return !pointerBefore(cursor, end()); }
-
 char ZString::charAt(int index) {
   ptrdiff_t offset = (cursor - data) + index;
   if (offset < 0 || static_cast<size_t>(offset) >= length)
@@ -436,13 +420,6 @@ int ZString::find(ZString comparator) {
   int distance = static_cast<int>(hit - cursor);
   cursor = hit;
   return distance;
-}
-
-ZString ZString::readBlock(size_t size) {
-  size = std::min(size, getLength());
-  ZString block(cursor, size);
-  cursor += size;
-  return block;
 }
 
 ZString ZString::goeol() {

@@ -33,6 +33,7 @@
 #include "brindle_export.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <ostream>
 #include <stack>
 #include <string>
@@ -50,7 +51,8 @@ public:
   // A view of the C string up to (not including) its terminator; not null.
   ZString(const char *data);
   // Views of `length` bytes from `data`; the bytes need no terminator.
-  ZString(char *data, size_t length);
+  ZString(char *data, size_t length)
+      : data(data), cursor(data), length(length), cdata(nullptr) {}
   ZString(unsigned char *data, size_t length);
   ZString(const char *data, size_t length);
   ZString(const unsigned char *data, size_t length);
@@ -58,11 +60,16 @@ public:
   ZString(std::string &data);
   // Copies the bytes' extent and the cursor position; the copy starts with no
   // terminated copy, no sections and no saved cursors.
-  ZString(const ZString &zstring);
+  ZString(const ZString &zstring)
+      : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
+        cdata(nullptr) {}
   // Copies extent, cursor, sections and saved cursors; never the terminated
   // copy, which stays with the view that made it.
   ZString &operator=(const ZString &zstring);
-  ~ZString();
+  ~ZString() {
+    if (cdata)
+      std::free(cdata);
+  }
 
   // --- Access ---------------------------------------------------------------
 
@@ -136,9 +143,12 @@ public:
   // returns the distance actually moved (negative when moved back).
   int incrementCursor(int length);
   // One byte forward, unless at the end.
-  void nextChar();
+  void nextChar() {
+    if (!eod())
+      ++cursor;
+  }
   // True when the cursor stands at the end of the view.
-  bool eod();
+  bool eod() { return cursor >= end(); }
   // The byte at the cursor plus `index`; '\0' when that lies outside the view.
   char charAt(int index);
   // Sets the cursor anywhere from `data` to the end of the view, both
@@ -177,7 +187,11 @@ public:
   // at the cursor and for no match (cursor unchanged).
   int find(ZString comparator);
   // The next `size` bytes (at most the unparsed part); the cursor moves past.
-  ZString readBlock(size_t size);
+  ZString readBlock(size_t size) {
+    size = size < getLength() ? size : getLength();
+    cursor += size;
+    return ZString(cursor - size, size);
+  }
   // The rest of the line without its line end (LF or CR LF); the cursor ends
   // after the LF, or at the end. A CR not followed by LF does not end the
   // line, but the line is cut at the last CR met before the LF.

@@ -48,6 +48,25 @@ void PrintTo(const Sections &split, std::ostream *os) {
 
 namespace {
 
+const char *nameOf(ScanLevel level) {
+  switch (level) {
+  case ScanLevel::Portable: return "Portable";
+  case ScanLevel::Sse42: return "Sse42";
+  case ScanLevel::Avx2: return "Avx2";
+  }
+  return "Unknown";
+}
+
+} // namespace
+
+namespace brindle::detail {
+
+void PrintTo(ScanLevel level, std::ostream *os) { *os << nameOf(level); }
+
+} // namespace brindle::detail
+
+namespace {
+
 using Random = std::mt19937;
 
 // Scan tests take the scan level as their parameter.
@@ -69,25 +88,8 @@ std::vector<ScanLevel> supportedLevels() {
 }
 
 std::string levelName(const ::testing::TestParamInfo<ScanLevel> &info) {
-  switch (info.param) {
-  case ScanLevel::Portable: return "Portable";
-  case ScanLevel::Sse42: return "Sse42";
-  case ScanLevel::Avx2: return "Avx2";
-  }
-  return "Unknown";
+  return nameOf(info.param);
 }
-
-} // namespace
-
-namespace brindle::detail {
-
-void PrintTo(ScanLevel level, std::ostream *os) {
-  *os << levelName(::testing::TestParamInfo<ScanLevel>(level, 0));
-}
-
-} // namespace brindle::detail
-
-namespace {
 
 #define BRINDLE_SCAN_LEVEL_SUITE(suite)                                        \
   class suite : public ScanLevelTest {};                                       \
