@@ -31,8 +31,8 @@ bool isRegularFile(int fd) {
 } // namespace
 
 File::File(std::string fileName, int mode, int authority)
-    : buffer(nullptr), size(0), fd(-1), mEof(false), capacity(0),
-      aheadBegin(0), aheadEnd(0) {
+    : buffer(nullptr), size(0), fd(-1), mEof(false), capacity(0), aheadBegin(0),
+      aheadEnd(0) {
   open(std::move(fileName), mode, authority);
 }
 

@@ -1,33 +1,34 @@
 #ifndef BRINDLE_FILE_H
 #define BRINDLE_FILE_H
 
-// File: one POSIX file descriptor and one owned, growable buffer.
-//
-//   brindle::File file("/etc/hostname", O_RDONLY, 0);  // buffer sized by stat
-//   file.read();                     // whole file into the buffer
-//   brindle::ZString text = file.asZString();
-//
-//   brindle::File lines("app.conf", O_RDONLY, 0);
-//   while (true) {
-//     int length = lines.readLine(); // one line, LF and every CR dropped
-//     if (length == 0 && lines.eof())
-//       break;
-//     use(lines.asZString());
-//   }
-//
-// The constructors throw Exception "Error opening file <name>." when open(2)
-// fails, leaving nothing allocated. The buffer is managed with realloc, so it
-// may move whenever it is resized: views from asZString() are valid until the
-// next setBufferSize, read or readLine. A File is used by one thread at a time
-// and is never copied.
-//
-// Every read, readLine and write behaves as if readLine took one byte per
-// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
-// read() delivers those bytes first, and write() and the destructor put the
-// descriptor's offset back just after the last byte delivered. Bytes appended
-// to the file later are seen; bytes changed in place after they were read
-// ahead are not. Other descriptors (pipes, FIFOs, terminals, devices) are read
-// one byte per read(2), so readLine never takes a byte past its line feed.
+/// @file
+/// File: one POSIX file descriptor and one owned, growable buffer.
+///
+///   brindle::File file("/etc/hostname", O_RDONLY, 0);  // buffer sized by stat
+///   file.read();                     // whole file into the buffer
+///   brindle::ZString text = file.asZString();
+///
+///   brindle::File lines("app.conf", O_RDONLY, 0);
+///   while (true) {
+///     int length = lines.readLine(); // one line, LF and every CR dropped
+///     if (length == 0 && lines.eof())
+///       break;
+///     use(lines.asZString());
+///   }
+///
+/// The constructors throw Exception "Error opening file <name>." when open(2)
+/// fails, leaving nothing allocated. The buffer is managed with realloc, so it
+/// may move whenever it is resized: views from asZString() are valid until the
+/// next setBufferSize, read or readLine. A File is used by one thread at a time
+/// and is never copied.
+///
+/// Every read, readLine and write behaves as if readLine took one byte per
+/// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
+/// read() delivers those bytes first, and write() and the destructor put the
+/// descriptor's offset back just after the last byte delivered. Bytes appended
+/// to the file later are seen; bytes changed in place after they were read
+/// ahead are not. Other descriptors (pipes, FIFOs, terminals, devices) are read
+/// one byte per read(2), so readLine never takes a byte past its line feed.
 
 #include "ZString.h"
 #include "brindle_export.h"
@@ -40,42 +41,43 @@ namespace brindle {
 
 class BRINDLE_EXPORT File {
 public:
-  // Opens `fileName` with the open(2) flags `mode` and permission bits
-  // `authority`; the buffer starts at the size stat(2) reports (0 if none).
+  /// Opens `fileName` with the open(2) flags `mode` and permission bits
+  /// `authority`; the buffer starts at the size stat(2) reports (0 if none).
   File(std::string fileName, int mode, int authority);
-  // The same, the name being the view's whole text.
+  /// The same, the name being the view's whole text.
   File(ZString &fileName, int mode, int authority);
-  // Closes the descriptor and releases the buffer.
+  /// Closes the descriptor and releases the buffer.
   ~File();
 
   File(const File &) = delete;
   File &operator=(const File &) = delete;
 
-  // Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
-  // releases it. Throws std::bad_alloc, changing nothing, when memory runs out.
+  /// Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
+  /// releases it. Throws std::bad_alloc, changing nothing, when memory runs
+  /// out.
   void setBufferSize(size_t size);
-  // Reads at most `size` bytes from the current position into the buffer,
-  // which then shrinks to what was read; returns that count, or -1 on error
-  // (buffer unchanged). At most one read(2): a short read is not continued.
+  /// Reads at most `size` bytes from the current position into the buffer,
+  /// which then shrinks to what was read; returns that count, or -1 on error
+  /// (buffer unchanged). At most one read(2): a short read is not continued.
   int read();
-  // Reads the next line into the buffer without its LF and with every CR
-  // removed, and returns its length. A line of any length is read whole.
-  // Empty lines and the end of the file both return 0; eof() tells them
-  // apart. A read error other than EINTR ends the line and sets eof(). Once
-  // eof() is true each call still consumes one byte, if there is one, and
-  // returns 0.
+  /// Reads the next line into the buffer without its LF and with every CR
+  /// removed, and returns its length. A line of any length is read whole.
+  /// Empty lines and the end of the file both return 0; eof() tells them
+  /// apart. A read error other than EINTR ends the line and sets eof(). Once
+  /// eof() is true each call still consumes one byte, if there is one, and
+  /// returns 0.
   int readLine();
-  // One write(2) of all the bytes; the result is not examined.
+  /// One write(2) of all the bytes; the result is not examined.
   void write(std::string data);
-  // One write(2) of the view's unparsed part (getLength() bytes from the
-  // cursor); the result is not examined.
+  /// One write(2) of the view's unparsed part (getLength() bytes from the
+  /// cursor); the result is not examined.
   void write(ZString &data);
-  // A copy of the `size` bytes at `buffer`.
+  /// A copy of the `size` bytes at `buffer`.
   std::string asString();
-  // The member view re-aimed at the `size` bytes at `buffer`; every call
-  // returns the same object.
+  /// The member view re-aimed at the `size` bytes at `buffer`; every call
+  /// returns the same object.
   ZString &asZString();
-  // True once readLine has met the end of the file (or a read error).
+  /// True once readLine has met the end of the file (or a read error).
   bool eof();
 
   char *buffer;
@@ -86,22 +88,22 @@ private:
   int fd;
   ZString zstring;
   bool mEof;
-  size_t capacity; // bytes allocated at buffer, never fewer than size
-  // Bytes taken from the descriptor but not yet delivered are
-  // readAhead[aheadBegin, aheadEnd). The block is sized on the first
-  // readLine: 64 KiB for a regular file, 1 byte for anything else.
+  size_t capacity; ///< bytes allocated at buffer, never fewer than size
+  /// Bytes taken from the descriptor but not yet delivered are
+  /// readAhead[aheadBegin, aheadEnd). The block is sized on the first
+  /// readLine: 64 KiB for a regular file, 1 byte for anything else.
   std::vector<char> readAhead;
   size_t aheadBegin;
   size_t aheadEnd;
 
   void open(std::string fileName, int mode, int authority);
-  // Makes sure at least one byte waits in the read-ahead; false at the end of
-  // the file or on a read error.
+  /// Makes sure at least one byte waits in the read-ahead; false at the end of
+  /// the file or on a read error.
   bool fillReadAhead();
-  // Moves the descriptor's offset back over the bytes not yet delivered and
-  // forgets them, so that the offset is the position the caller has reached.
+  /// Moves the descriptor's offset back over the bytes not yet delivered and
+  /// forgets them, so that the offset is the position the caller has reached.
   void returnReadAhead();
-  // Appends [from, to) to the line in the buffer, every CR dropped.
+  /// Appends [from, to) to the line in the buffer, every CR dropped.
   void appendToLine(const char *from, const char *to);
   void writeBytes(const char *bytes, size_t count);
 };

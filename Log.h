@@ -1,22 +1,23 @@
 #ifndef BRINDLE_LOG_H
 #define BRINDLE_LOG_H
 
-// Log: one time-stamped, labelled log line, built like any output string
-// stream and delivered when the object is destroyed.
-//
-//   brindle::Log(&listener);                  // register a listener
-//   brindle::Log(&file);                      // register a File sink
-//   brindle::Log(brindle::LOG_INFO) << "loaded " << 3 << " records";
-//   // each sink receives, at the end of the statement:
-//   // "1700000000.000000005 [4242][INFO]  :loaded 3 records\n"
-//
-// Line format: seconds "." nine-digit nanoseconds " [" kernel thread id "]",
-// the level's label, the caller's text and one LF. The level only chooses the
-// label; no line is filtered.
-//
-// Threads: lines may be built on any thread. Registration and delivery share
-// one recursive lock, so each sink gets every line whole, the listener before
-// the file; a listener may itself log (the inner line is delivered first).
+/// @file
+/// Log: one time-stamped, labelled log line, built like any output string
+/// stream and delivered when the object is destroyed.
+///
+///   brindle::Log{&listener};                 // register a listener
+///   brindle::Log{&file};                     // register a File sink
+///   brindle::Log(brindle::LOG_INFO) << "loaded " << 3 << " records";
+///   // each sink receives, at the end of the statement:
+///   // "1700000000.000000005 [4242][INFO]  :loaded 3 records\n"
+///
+/// Line format: seconds "." nine-digit nanoseconds " [" kernel thread id "]",
+/// the level's label, the caller's text and one LF. The level only chooses the
+/// label; no line is filtered.
+///
+/// Threads: lines may be built on any thread. Registration and delivery share
+/// one recursive lock, so each sink gets every line whole, the listener before
+/// the file; a listener may itself log (the inner line is delivered first).
 
 #include "brindle_export.h"
 
@@ -37,8 +38,8 @@ const int LOG_DEBUG_2 = 16;
 const int LOG_DEBUG_3 = 32;
 const int LOG_DEBUG_4 = 64;
 
-// Receives every finished line, newline included. Called with the delivery
-// lock held; it must not let an exception escape.
+/// Receives every finished line, newline included. Called with the delivery
+/// lock held; it must not let an exception escape.
 class BRINDLE_EXPORT LogListener {
 public:
   virtual ~LogListener() = default;
@@ -47,25 +48,25 @@ public:
 
 class BRINDLE_EXPORT Log : public std::ostringstream {
 public:
-  // Registers the listener (null removes it); the object itself is no line.
-  // A bare nullptr is ambiguous: pass a typed null to remove a sink.
+  /// Registers the listener (null removes it); the object itself is no line.
+  /// A bare nullptr is ambiguous: pass a typed null to remove a sink.
   explicit Log(LogListener *logListener);
-  // Registers the file sink, opened for writing (null removes it); the object
-  // itself is no line. The caller keeps the file alive while registered.
+  /// Registers the file sink, opened for writing (null removes it); the object
+  /// itself is no line. The caller keeps the file alive while registered.
   explicit Log(File *logFile);
-  // Begins a line at `level`: writes the time stamp, thread id and label.
+  /// Begins a line at `level`: writes the time stamp, thread id and label.
   explicit Log(int level);
-  // Delivers the line to the listener, then the file, and counts it in `seq`,
-  // unless `output` is false.
+  /// Delivers the line to the listener, then the file, and counts it in `seq`,
+  /// unless `output` is false.
   ~Log() override;
 
   Log(const Log &) = delete;
   Log &operator=(const Log &) = delete;
 
-  bool output;                    // false discards the line
-  static LogListener *logListener; // not owned
-  static File *logFile;            // not owned
-  static int seq;                  // lines finished since program start
+  bool output;                     ///< false discards the line
+  static LogListener *logListener; ///< not owned
+  static File *logFile;            ///< not owned
+  static int seq;                  ///< lines finished since program start
 
 private:
   static std::recursive_mutex mtx;

@@ -19,8 +19,8 @@ namespace {
 
 // strncmp over `count` positions of `a` and `b`; a side that ends before
 // `count` reads as a zero byte there, so nothing past either end is read.
-int compareBounded(const char *a, size_t aLength, const char *b,
-                   size_t bLength, size_t count) {
+int compareBounded(const char *a, size_t aLength, const char *b, size_t bLength,
+                   size_t count) {
   size_t common = std::min({count, aLength, bLength});
   for (size_t i = 0; i < common; ++i) {
     auto ca = static_cast<unsigned char>(a[i]);
@@ -176,7 +176,7 @@ const char *nextOpenerOrCloser(const char *from, const char *stop, char opener,
 
 } // namespace
 
-// --- Construction, copying and destruction -------------------------------------
+// --- Construction, copying and destruction -----------------------------------
 
 ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
 
@@ -205,7 +205,7 @@ ZString &ZString::operator=(const ZString &zstring) {
   return *this;
 }
 
-// --- Whole-view operations ----------------------------------------------------
+// --- Whole-view operations ---------------------------------------------------
 
 ZString ZString::parsed() {
   return ZString(data, static_cast<size_t>(cursor - data));
@@ -229,8 +229,7 @@ ZString ZString::substring(int start, int len) {
   if (start < 0 || len < 0 || static_cast<size_t>(start) >= length)
     return ZString();
   size_t available = length - static_cast<size_t>(start);
-  return ZString(data + start,
-                 std::min(static_cast<size_t>(len), available));
+  return ZString(data + start, std::min(static_cast<size_t>(len), available));
 }
 
 std::string ZString::str() { return length ? std::string(data, length) : ""; }
@@ -253,12 +252,13 @@ char *ZString::c_str() {
   return cdata;
 }
 
-// --- Comparison ---------------------------------------------------------------
+// --- Comparison --------------------------------------------------------------
 
 bool ZString::operator<(const ZString &valuex) const {
   size_t count = std::min(length, valuex.length);
   size_t mine = length - static_cast<size_t>(cursor - data);
-  size_t theirs = valuex.length - static_cast<size_t>(valuex.cursor - valuex.data);
+  size_t theirs =
+      valuex.length - static_cast<size_t>(valuex.cursor - valuex.data);
   return compareBounded(cursor, mine, valuex.cursor, theirs, count) < 0;
 }
 
@@ -283,7 +283,7 @@ bool ZString::operator!=(const char *valuex) const {
   return compareBounded(data, length, valuex, valueLength, length) != 0;
 }
 
-// --- Splitting ----------------------------------------------------------------
+// --- Splitting ---------------------------------------------------------------
 
 std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
   // Read the delimiter first: it may be one of the sections cleared below.
@@ -322,7 +322,7 @@ std::vector<ZString> &ZString::split(std::string delimiter, size_t maxSize) {
   return split(view, maxSize);
 }
 
-// --- Cursor movement ----------------------------------------------------------
+// --- Cursor movement ---------------------------------------------------------
 
 int ZString::incrementCursor(int length) {
   ptrdiff_t step = length;
@@ -360,7 +360,7 @@ void ZString::pop() {
   cursor = saved;
 }
 
-// --- Tokens and scans -----------------------------------------------------------
+// --- Tokens and scans --------------------------------------------------------
 
 ZString ZString::getTokenInclude(const char *include) {
   char *start = cursor;
@@ -484,7 +484,7 @@ bool ZString::isCharacter(char ch, const char *string) {
   return ch != '\0' && std::strchr(string, ch) != nullptr;
 }
 
-// --- Value tests and conversion -------------------------------------------------
+// --- Value tests and conversion ----------------------------------------------
 
 bool ZString::startsWith(const char *value) {
   size_t width = std::strlen(value);
@@ -552,7 +552,7 @@ bool ZString::boolValue() {
   return !(equals("false") || equals("0") || equals(""));
 }
 
-// --- Stream operators -------------------------------------------------------------
+// --- Stream operators --------------------------------------------------------
 
 std::ostream &operator<<(std::ostream &os, const ZString &zstring) {
   if (zstring.length)

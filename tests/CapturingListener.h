@@ -44,11 +44,9 @@ inline std::string afterPrefix(const std::string &line) {
       ++at;
     return at - start >= least;
   };
-  auto literal = [&](char ch) {
-    return at < line.size() && line[at++] == ch;
-  };
-  bool shaped = digits(1, 20) && literal('.') && digits(9, 9) &&
-                literal(' ') && literal('[') && digits(1, 20) && literal(']');
+  auto literal = [&](char ch) { return at < line.size() && line[at++] == ch; };
+  bool shaped = digits(1, 20) && literal('.') && digits(9, 9) && literal(' ') &&
+                literal('[') && digits(1, 20) && literal(']');
   return shaped ? line.substr(at) : std::string();
 }
 

@@ -1,5 +1,5 @@
-#include "CapturingListener.h"
 #include "Exception.h"
+#include "CapturingListener.h"
 
 #include <gtest/gtest.h>
 

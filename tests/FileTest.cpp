@@ -1,6 +1,6 @@
+#include "File.h"
 #include "CapturingListener.h"
 #include "Exception.h"
-#include "File.h"
 #include "TempDir.h"
 #include "ZString.h"
 
@@ -108,10 +108,11 @@ std::vector<LineCase> lineCases() {
       // 4095 bytes and the LF fill the 4096-byte line buffer exactly.
       {"lines around 4096 bytes",
        x4095 + "\n" + x4095 + "x\n" + x4095 + "xx\r\n",
-       {{x4095, false}, {x4095 + "x", false}, {x4095 + "xx", false},
+       {{x4095, false},
+        {x4095 + "x", false},
+        {x4095 + "xx", false},
         {"", true}}},
-      {"100 000-byte line", x100k + "\nend",
-       {{x100k, false}, {"end", true}}},
+      {"100 000-byte line", x100k + "\nend", {{x100k, false}, {"end", true}}},
       // Where a regular file is read in 64 KiB blocks: the CR ends the first
       // block and its LF begins the second; then an LF ends a block.
       {"CR LF across 64 KiB",
@@ -133,7 +134,7 @@ int descriptorOn(const std::string &path) {
 
 } // namespace
 
-// --- Opening ------------------------------------------------------------------
+// --- Opening -----------------------------------------------------------------
 
 TEST(FileOpen, MissingFileThrowsAndLogsMessageWithLocation) {
   TempDir dir;
@@ -189,7 +190,7 @@ TEST(FileOpen, NameFromViewIsItsWholeText) {
   EXPECT_EQ(file.size, 10u); // sized by stat whatever the flags
 }
 
-// --- Whole reads and the buffer ------------------------------------------------
+// --- Whole reads and the buffer ----------------------------------------------
 
 TEST(FileRead, WholeFileThenNothingAtTheEnd) {
   TempDir dir;
@@ -256,7 +257,7 @@ TEST(FileBuffer, FailedAllocationThrowsAndChangesNothing) {
   EXPECT_EQ(file.asString(), "0123456789");
 }
 
-// --- Lines ------------------------------------------------------------------------
+// --- Lines -------------------------------------------------------------------
 
 TEST(FileReadLine, LinesFromRegularFile) {
   for (const LineCase &c : lineCases()) {
@@ -279,7 +280,7 @@ TEST(FileReadLine, LinesFromFifo) {
 
 TEST(FileReadLine, ReadErrorEndsTheLineAndSetsEof) {
   TempDir dir;
-  File directory(dir.path().string(), O_RDONLY, 0); // EISDIR
+  File directory(dir.path().string(), O_RDONLY, 0);      // EISDIR
   File writeOnly(dir.write("out", "ab\n"), O_WRONLY, 0); // EBADF
   File null("/dev/null", O_RDONLY, 0);                   // no error: the end
   for (File *file : {&directory, &writeOnly, &null}) {
@@ -349,7 +350,7 @@ TEST(FileReadLine, AfterTheEndEachCallConsumesOneByte) {
   EXPECT_EQ(file.asString(), "yz\n");
 }
 
-// --- Writes and the view ---------------------------------------------------------
+// --- Writes and the view -----------------------------------------------------
 
 TEST(FileWrite, StringsWholeAndViewsFromTheirCursor) {
   TempDir dir;
@@ -383,7 +384,7 @@ TEST(FileView, AsZStringIsOneMemberReaimedAtTheBuffer) {
   EXPECT_EQ(second.getLength(), 3u); // the cursor is back at the start
 }
 
-// --- Reading ahead on regular files ----------------------------------------------
+// --- Reading ahead on regular files ------------------------------------------
 
 TEST(FileReadAhead, WriteLandsWhereReadingStopped) {
   TempDir dir;
@@ -474,7 +475,7 @@ std::string randomLines(std::mt19937 &rng) {
   std::string text;
   for (size_t lines = rng() % 40; lines > 0; --lines) {
     unsigned kind = rng() % 20;
-    size_t length = kind == 0   ? rng() % 140000
+    size_t length = kind == 0  ? rng() % 140000
                     : kind < 3 ? rng() % 5000
                                : rng() % 80;
     text += randomBytes(rng, length, "abc\r", 4);

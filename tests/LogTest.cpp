@@ -1,7 +1,7 @@
+#include "Log.h"
 #include "CapturingListener.h"
 #include "Exception.h"
 #include "File.h"
-#include "Log.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +94,8 @@ TEST(LogLine, LabelForEveryLevel) {
       {brindle::LOG_DEBUG_2, "[DEBUG2]:  "},
       {brindle::LOG_DEBUG_3, "[DEBUG3]:   "},
       {brindle::LOG_DEBUG_4, "[DEBUG4]:    "},
-      {3, "[?]     ?"},   // INFO | WARN: a combination is no level
-      {12, "[?]     ?"},  // EXCEPT | DEBUG_1
+      {3, "[?]     ?"},  // INFO | WARN: a combination is no level
+      {12, "[?]     ?"}, // EXCEPT | DEBUG_1
       {-1, "[?]     ?"},
       {65, "[?]     ?"},  // just above the highest level
       {128, "[?]     ?"}, // the next bit is not a level either
@@ -170,7 +170,7 @@ TEST(LogSinks, RegisteringReplacesAndTypedNullRemoves) {
   {
     ScopedLogFile registration(firstFile);
     Log(brindle::LOG_INFO) << "one";
-    CapturingListener secondListener; // replaces firstListener
+    CapturingListener secondListener;  // replaces firstListener
     Log fileRegistration(&secondFile); // replaces firstFile
     Log(brindle::LOG_INFO) << "two";
     EXPECT_EQ(secondListener.lines.size(), 1u);

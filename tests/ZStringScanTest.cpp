@@ -62,9 +62,9 @@ testing::AssertionResult isPieceAt(ZString piece, const char *at,
     return testing::AssertionFailure()
            << "piece starts " << (piece.getData() - at) << " bytes off";
   if (piece.str() != expected)
-    return testing::AssertionFailure() << "piece is \"" << visible(piece.str())
-                                       << "\", expected \"" << visible(expected)
-                                       << "\"";
+    return testing::AssertionFailure()
+           << "piece is \"" << visible(piece.str()) << "\", expected \""
+           << visible(expected) << "\"";
   return testing::AssertionSuccess();
 }
 
@@ -100,14 +100,10 @@ TEST(ZStringCursor, IncrementCursorStopsAtBothEnds) {
     int count;
     int moved;
   } cases[] = {
-      {"abc", 0, 10, 3},
-      {"abcdefg", 5, -2, -2},
-      {"abc", 1, 0, 0},
-      {"abc", 3, 1, 0},
-      {"abc", 2, -5, -2}, // further back than the parsed part: stops at data
-      {"abc", 1, INT_MAX, 2},
-      {"abc", 1, INT_MIN, -1},
-      {"", 0, 1, 0},
+      {"abc", 0, 10, 3},      {"abcdefg", 5, -2, -2},  {"abc", 1, 0, 0},
+      {"abc", 3, 1, 0},       {"abc", 2, -5, -2}, // further back than the
+                                                  // parsed part: stops at data
+      {"abc", 1, INT_MAX, 2}, {"abc", 1, INT_MIN, -1}, {"", 0, 1, 0},
       {"", 0, -1, 0},
   };
   for (const auto &c : cases) {
@@ -139,15 +135,11 @@ TEST(ZStringCursor, CharAtIsZeroOutsideTheView) {
     int index;
     char expected;
   } cases[] = {
-      {"abc", 1, 0, 'b'},
-      {"abc", 1, 1, 'c'},
-      {"abc", 1, -1, 'a'},
-      {"abc", 1, 2, '\0'},  // the end of the view
-      {"abc", 1, -2, '\0'}, // one byte before data
-      {"abc", 3, 0, '\0'},
-      {"abc", 0, INT_MAX, '\0'},
-      {"abc", 3, INT_MIN, '\0'},
-      {"", 0, 0, '\0'},
+      {"abc", 1, 0, 'b'},        {"abc", 1, 1, 'c'},
+      {"abc", 1, -1, 'a'},       {"abc", 1, 2, '\0'}, // the end of the view
+      {"abc", 1, -2, '\0'},                           // one byte before data
+      {"abc", 3, 0, '\0'},       {"abc", 0, INT_MAX, '\0'},
+      {"abc", 3, INT_MIN, '\0'}, {"", 0, 0, '\0'},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.from) + " + " +
@@ -259,7 +251,7 @@ TEST(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
       {Include, "0123456789", "2024", "2024"},
       {Include, "0123456789", "", ""},
       {Include, "", "abc", ""},
-      {Include, "a", "aa\0a"s, "aa"},           // a zero byte is never a member
+      {Include, "a", "aa\0a"s, "aa"}, // a zero byte is never a member
       {Include, "\xe9", "\xe9\xe9z", "\xe9\xe9"}, // bytes above 127
       {Exclude, " ", "abc", "abc"},
       {Exclude, "(", "test(this", "test"},
@@ -279,10 +271,9 @@ TEST(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
                      visible(c.text) + "\" after \"" + visible(prefix) + "\"");
         Scan scan(prefix, c.text);
         ZString &view = scan.view;
-        ZString token = c.op == Include ? view.getTokenInclude(c.set.c_str())
-                        : c.op == Exclude
-                            ? view.getTokenExclude(c.set.c_str())
-                            : view.getTokenExclude(c.set);
+        ZString token = c.op == Include   ? view.getTokenInclude(c.set.c_str())
+                        : c.op == Exclude ? view.getTokenExclude(c.set.c_str())
+                                          : view.getTokenExclude(c.set);
         EXPECT_TRUE(isPieceAt(token, scan.start, c.token));
         EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(c.token.size()));
       }
@@ -295,12 +286,8 @@ TEST(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
     std::string text;
     int skipped;
   } cases[] = {
-      {"  \t\nabc", 4},
-      {"   ", 3},
-      {"\r\nabc", 0}, // CR is not whitespace
-      {"\v\f", 0},
-      {" \0 "s, 1},
-      {"", 0},
+      {"  \t\nabc", 4}, {"   ", 3},   {"\r\nabc", 0}, // CR is not whitespace
+      {"\v\f", 0},      {" \0 "s, 1}, {"", 0},
   };
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
@@ -322,14 +309,10 @@ TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
     const char *value;
     bool matches;
   } cases[] = {
-      {"abc", "ab", true},
-      {"abc", "abc", true}, // a match may end at the end of the view
-      {"abc", "", true},
-      {"", "", true},
-      {"abc", "abd", false},
-      {"abc", "abcd", false},
-      {"", "a", false},
-      {"a\0b"s, "a", true},
+      {"abc", "ab", true},    {"abc", "abc", true}, // a match may end at the
+                                                    // end of the view
+      {"abc", "", true},      {"", "", true},       {"abc", "abd", false},
+      {"abc", "abcd", false}, {"", "a", false},     {"a\0b"s, "a", true},
       {"\0b"s, "b", false},
   };
   for (const auto &prefix : kPrefixes) {
@@ -393,14 +376,10 @@ TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
     std::string comparator;
     int count;
   } cases[] = {
-      {"abcd", "abxy", 2},
-      {"abc", "ab", 2},
-      {"ab", "abc", 2},
-      {"abc", "abc", 3},
-      {"x", "y", 0},
-      {"", "abc", 0},
-      {"abc", "", 0},
-      {"a\0b"s, "a\0c"s, 2}, // zero bytes are ordinary here
+      {"abcd", "abxy", 2}, {"abc", "ab", 2},      {"ab", "abc", 2},
+      {"abc", "abc", 3},   {"x", "y", 0},         {"", "abc", 0},
+      {"abc", "", 0},      {"a\0b"s, "a\0c"s, 2}, // zero bytes are ordinary
+                                                  // here
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(visible(c.text) + " with " + visible(c.comparator));
@@ -444,8 +423,8 @@ TEST(ZStringFind, DistanceToFirstMatchOrZero) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : cases) {
-        SCOPED_TRACE(visible(c.text) + " find " + visible(c.needle) +
-                     " from " + std::to_string(c.needleCursor) + " after " +
+        SCOPED_TRACE(visible(c.text) + " find " + visible(c.needle) + " from " +
+                     std::to_string(c.needleCursor) + " after " +
                      visible(prefix));
         Scan scan(prefix, c.text);
         GuardedBytes needleBytes(c.needle);
@@ -505,19 +484,19 @@ const GoeolCase kGoeolCases[] = {
     {"abc", "abc", 3},
     {"", "", 0},
     {"a\n\r\n", "a", 2},
-    {"ab\rcd\nef", "ab", 6},       // cut at the CR, consumed up to the LF
-    {"a\rb\rc\nd", "a\rb", 6},     // cut at the last CR met
-    {"a\rb", "a", 3},              // no LF: still cut at the CR
+    {"ab\rcd\nef", "ab", 6},   // cut at the CR, consumed up to the LF
+    {"a\rb\rc\nd", "a\rb", 6}, // cut at the last CR met
+    {"a\rb", "a", 3},          // no LF: still cut at the CR
     {"abc\r", "abc", 4},
     {"\r", "", 1},
     {"\r\n", "", 2},
-    {"ab\r\rc\nd", "ab", 6},       // the second CR is passed over untested
+    {"ab\r\rc\nd", "ab", 6}, // the second CR is passed over untested
     {"ab\r\r", "ab", 4},
-    {"ab\r\r\r", "ab\r\r", 5},     // in a run only every other CR is met
+    {"ab\r\r\r", "ab\r\r", 5}, // in a run only every other CR is met
     {"ab\r\r\r\nx", "ab\r\r", 6},
     {"ab\r\r\r\r\nx", "ab\r\r", 7},
     {"\r\r\n", "", 3},
-    {"\r\rx\r\n", "\r\rx", 5},     // the last run of CRs decides
+    {"\r\rx\r\n", "\r\rx", 5}, // the last run of CRs decides
 };
 
 TEST(ZStringGoeol, LineEndsAndCarriageReturns) {
@@ -646,9 +625,9 @@ TEST(ZStringContainer, NestingQuotesAndMixedBrackets) {
       {"()", "()", 2},
       {"\"ab\"cd\"", "\"ab\"", 4}, // quotes never nest
       {"\"\"", "\"\"", 2},
-      {"([)]", "([)", 3},           // only its own opening byte nests
+      {"([)]", "([)", 3}, // only its own opening byte nests
       {"{[}]", "{[}", 3},
-      {"\"a(b\"", "\"a(b\"", 5},   // brackets inside quotes are plain bytes
+      {"\"a(b\"", "\"a(b\"", 5}, // brackets inside quotes are plain bytes
       {"(a\0b)x"s, "(a\0b)"s, 5},
       {"(\"(\")", std::nullopt, 5}, // and quotes inside brackets, too
       {"(abc", std::nullopt, 4},    // unclosed: consumed to the end
@@ -739,7 +718,7 @@ TEST(ZStringScan, TokensOverRunsOfEveryLength) {
       {true, "x" + high, high, ""},
       {true, "x" + high, high, "\xfe"}, // a high byte that is no member
       {true, "x" + high, high, "\0"s},
-      {true, "a", "a", "\x80"},     // no high member at all
+      {true, "a", "a", "\x80"},      // no high member at all
       {true, "\x80", "\x80", "\0"s}, // differs from the member by its top bit
       {false, "b", high + '\0', ""},
       {false, "b", high + '\0', "b"},
