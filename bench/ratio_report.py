@@ -44,10 +44,17 @@ NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 NAME = re.compile(r"BM_([A-Za-z0-9]+)_([A-Za-z0-9]+)(?:/(.*))?$")
 
 
+def natural(text):
+    """Sort key that orders set:4 before set:16."""
+    return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", text)]
+
+
 def medians(paths):
-    """(what, variant, arguments) -> (median ns or None on error, run)."""
+    """(what, variant, arguments) -> (median ns or None on error, run), in the
+    order of the files given, then by What, arguments and variant."""
     found = {}
-    for path in paths:
+    order = {}
+    for index, path in enumerate(paths):
         with open(path) as stream:
             runs = json.load(stream)["benchmarks"]
         for run in runs:
@@ -65,7 +72,8 @@ def medians(paths):
             if not run.get("error_occurred"):
                 ns = run[field] * NANOSECONDS[run["time_unit"]]
             found[(what, variant, arguments)] = (ns, run)
-    return found
+            order[(what, variant, arguments)] = (index, what, natural(arguments), variant)
+    return {key: found[key] for key in sorted(found, key=order.get)}
 
 
 def cpu_model():
