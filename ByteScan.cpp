@@ -396,6 +396,8 @@ void useScanLevel(ScanLevel wanted) {
   level.store(wanted < widest ? wanted : widest, std::memory_order_relaxed);
 }
 
+// The table is left unfilled until a scan needs it (buildTable).
+// cppcheck-suppress uninitMemberVar
 ByteSet::ByteSet(const char *members)
     : members(members), count(std::strlen(members)) {}
 

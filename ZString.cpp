@@ -95,6 +95,8 @@ private:
 // copies no section more often than the list doubles.
 class SectionBatch {
 public:
+  // Only the first `count` pieces are ever read.
+  // cppcheck-suppress uninitMemberVar
   explicit SectionBatch(std::vector<ZString> &list) : list(list) {}
 
   void add(char *start, size_t size) {

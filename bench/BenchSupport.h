@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "TempDir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,33 +44,6 @@ inline std::string randomText(std::mt19937 &rng, size_t count,
 // Allocations made through operator new so far; defined by
 // AllocationCount.cpp, in the programs that link it.
 size_t heapAllocations();
-
-// A directory of its own under the system's temporary directory, removed
-// with everything in it when the object is destroyed.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "brindle-bench-XXXXXX")
-            .string();
-    if (!mkdtemp(pattern.data()))
-      throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  std::string file(std::string_view name) const {
-    return (path_ / name).string();
-  }
-
-private:
-  std::filesystem::path path_;
-};
 
 // The one temporary directory of this process, removed at exit.
 inline const TempDir &tempDir() {

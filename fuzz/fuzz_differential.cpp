@@ -32,7 +32,7 @@ void require(bool ok, const char *what) {
   }
 }
 
-// --- Plain versions of what PlainReference.h does not cover -----------------
+// --- Plain versions of what PlainReference.h does not cover ------------------
 
 // strncmp over `count` positions where each side's end counts as a zero byte.
 int comparePadded(const char *a, size_t aLength, const char *b, size_t bLength,
@@ -67,11 +67,33 @@ struct GroupedThousands : std::numpunct<char> {
 };
 
 enum Operation : uint8_t {
-  TokenInclude, TokenExclude, TokenExcludeString, SkipWhitespace, IfNextView,
-  IfNextText, StartsWith, Find, SplitView, SplitString, Goeol, Container,
-  AsInteger, AsIntegerGrouped, Less, Greater, Equal, NotEqual, NotEqualText,
-  EqualsView, EqualsText, EqualsString, IfEqualsCount, IfCRLF, CStr,
-  BoolValue, OperationCount
+  TokenInclude,
+  TokenExclude,
+  TokenExcludeString,
+  SkipWhitespace,
+  IfNextView,
+  IfNextText,
+  StartsWith,
+  Find,
+  SplitView,
+  SplitString,
+  Goeol,
+  Container,
+  AsInteger,
+  AsIntegerGrouped,
+  Less,
+  Greater,
+  Equal,
+  NotEqual,
+  NotEqualText,
+  EqualsView,
+  EqualsText,
+  EqualsString,
+  IfEqualsCount,
+  IfCRLF,
+  CStr,
+  BoolValue,
+  OperationCount
 };
 
 class Differential {
@@ -173,9 +195,10 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
   }
   case IfNextText: {
     bool matched = view.ifNext(set.c_str());
-    requireCursor(view,
-                  plain::ifNext(b, n, cursor, set.c_str(), std::strlen(set.c_str())),
-                  matched, "ifNext(text)");
+    requireCursor(
+        view,
+        plain::ifNext(b, n, cursor, set.c_str(), std::strlen(set.c_str())),
+        matched, "ifNext(text)");
     break;
   }
   case StartsWith: {
@@ -193,7 +216,8 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
     break;
   }
   case SplitView:
-    // The delimiter's getLength() bytes are taken from its start, not its cursor.
+    // The delimiter's getLength() bytes are taken from its start, not its
+    // cursor.
     requireSplit(view, view.split(other, argument),
                  plain::split(b, n, cursor, o, needleLength, argument));
     break;
@@ -230,8 +254,7 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
             "operator<");
     break;
   case Greater:
-    require((view > other) ==
-                (comparePadded(b, n, o, on, std::min(n, on)) > 0),
+    require((view > other) == (comparePadded(b, n, o, on, std::min(n, on)) > 0),
             "operator>");
     break;
   case Equal:
@@ -299,8 +322,7 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
     require(view.boolValue() == expected, "boolValue");
     break;
   }
-  case OperationCount:
-    break;
+  case OperationCount: break;
   }
 }
 

@@ -1,8 +1,8 @@
 // File target: writes the input to an in-memory file through File::write,
 // partly from a view that ends right before an inaccessible page, reads it
 // back with readLine, with read, and with readLine followed by read, then
-// feeds it through a pipe in chunks and reads that with readLine. Every result must
-// match a plain model: lines cut at LF, every CR dropped, the last line
+// feeds it through a pipe in chunks and reads that with readLine. Every result
+// must match a plain model: lines cut at LF, every CR dropped, the last line
 // arriving together with eof().
 //
 // Input: a byte choosing how many lines to take before switching to read, a
@@ -70,8 +70,7 @@ void checkWholeRead(const std::string &name, const std::string &contents) {
   std::string copy = contents;
   require(file.asString() == contents && file.asZString().equals(copy),
           "read bytes");
-  require(file.read() == 0 && file.size == 0 && !file.eof(),
-          "read at the end");
+  require(file.read() == 0 && file.size == 0 && !file.eof(), "read at the end");
 }
 
 // `taken` lines by readLine, then the rest of the file by one read.

@@ -34,14 +34,55 @@ void require(bool ok, const char *what) {
 }
 
 enum Operation : uint8_t {
-  Reset, Parsed, Unparsed, SetZString, Substring, SubstringLength, Str,
-  StrLength, CStr, Less, Greater, Equal, NotEqual, NotEqualText, SplitView,
-  SplitString, Sections, IncrementCursor, NextChar, CharAt, SetCursorInside,
-  SetCursorAnywhere, Push, Pop, TokenInclude, TokenExclude, TokenExcludeString,
-  SkipWhitespace, IfNextText, IfNextView, IfEqualsCount, Find, ReadBlock,
-  Goeol, IfCRLF, Container, StartsWith, EqualsText, EqualsView, EqualsString,
-  AsInteger, BoolValue, Stream, CopyConstruct, AssignSection, AssignOther,
-  OtherIncrement, OtherFromView, OperationCount
+  Reset,
+  Parsed,
+  Unparsed,
+  SetZString,
+  Substring,
+  SubstringLength,
+  Str,
+  StrLength,
+  CStr,
+  Less,
+  Greater,
+  Equal,
+  NotEqual,
+  NotEqualText,
+  SplitView,
+  SplitString,
+  Sections,
+  IncrementCursor,
+  NextChar,
+  CharAt,
+  SetCursorInside,
+  SetCursorAnywhere,
+  Push,
+  Pop,
+  TokenInclude,
+  TokenExclude,
+  TokenExcludeString,
+  SkipWhitespace,
+  IfNextText,
+  IfNextView,
+  IfEqualsCount,
+  Find,
+  ReadBlock,
+  Goeol,
+  IfCRLF,
+  Container,
+  StartsWith,
+  EqualsText,
+  EqualsView,
+  EqualsString,
+  AsInteger,
+  BoolValue,
+  Stream,
+  CopyConstruct,
+  AssignSection,
+  AssignOther,
+  OtherIncrement,
+  OtherFromView,
+  OperationCount
 };
 
 // Runs one program over a main view and an argument view, each over its own
@@ -64,7 +105,7 @@ private:
   GuardedBytes &otherBytes;
   ZString view;
   ZString other;
-  ZString piece;                 // the last piece handed out
+  ZString piece;                   // the last piece handed out
   std::vector<const char *> saved; // what push saved, to check pop
 
   bool inKnownBytes(const Extent &e) const {
@@ -132,12 +173,8 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     view.reset();
     require(view.getCursor() == before.data, "reset");
     break;
-  case Parsed:
-    requirePiece(view.parsed(), before);
-    break;
-  case Unparsed:
-    requirePiece(view.unparsed(), before);
-    break;
+  case Parsed: requirePiece(view.parsed(), before); break;
+  case Unparsed: requirePiece(view.unparsed(), before); break;
   case SetZString: {
     uint8_t source = in.takeByte() % 3;
     ZString argument = source == 0 ? other : source == 1 ? piece : view;
@@ -159,25 +196,17 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     requireUnchanged(before, "substring moved the view");
     break;
   }
-  case Str:
-    require(view.str().size() == before.length, "str size");
-    break;
+  case Str: require(view.str().size() == before.length, "str size"); break;
   case StrLength: {
     int len = in.takeInt();
-    size_t expected = std::min(static_cast<size_t>(std::max(len, 0)),
-                               before.length);
+    size_t expected =
+        std::min(static_cast<size_t>(std::max(len, 0)), before.length);
     require(view.str(len).size() == expected, "str(len) size");
     break;
   }
-  case CStr:
-    runCStr();
-    break;
-  case Less:
-    (void)(view < other);
-    break;
-  case Greater:
-    (void)(view > other);
-    break;
+  case CStr: runCStr(); break;
+  case Less: (void)(view < other); break;
+  case Greater: (void)(view > other); break;
   case Equal:
     require((view == other) == (other == view), "== not symmetric");
     require(view == view, "view unequal to itself");
@@ -225,7 +254,8 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     break;
   case CharAt: {
     int index = in.takeInt();
-    long long offset = (before.cursor - before.data) + static_cast<long long>(index);
+    long long offset =
+        (before.cursor - before.data) + static_cast<long long>(index);
     bool inside = offset >= 0 && static_cast<size_t>(offset) < before.length;
     char expected = inside ? before.data[offset] : '\0';
     require(view.charAt(index) == expected, "charAt");
@@ -240,9 +270,11 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     // Around both ends, and into the argument view's bytes.
     int offset = in.takeInt();
     uint8_t anchor = in.takeByte() % 3;
-    char *target = anchor == 0   ? addressAt(before, offset)
-                   : anchor == 1 ? addressAt(before, static_cast<long long>(before.length) + offset)
-                                 : other.getCursor();
+    char *target =
+        anchor == 0 ? addressAt(before, offset)
+        : anchor == 1
+            ? addressAt(before, static_cast<long long>(before.length) + offset)
+            : other.getCursor();
     runSetCursor(target, before);
     break;
   }
@@ -275,7 +307,8 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     break;
   case SkipWhitespace: {
     int skipped = view.skipWhitespace();
-    require(view.getCursor() - before.cursor == skipped, "skipWhitespace count");
+    require(view.getCursor() - before.cursor == skipped,
+            "skipWhitespace count");
     break;
   }
   case IfNextText: {
@@ -312,16 +345,13 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     size_t size = static_cast<size_t>(static_cast<unsigned>(in.takeInt()));
     size_t expected = std::min(size, view.getLength());
     ZString block = view.readBlock(size);
-    require(block.getData() == before.cursor &&
-                block.getLength() == expected &&
+    require(block.getData() == before.cursor && block.getLength() == expected &&
                 view.getCursor() == before.cursor + expected,
             "readBlock");
     requirePiece(block, before);
     break;
   }
-  case Goeol:
-    requirePiece(view.goeol(), before);
-    break;
+  case Goeol: requirePiece(view.goeol(), before); break;
   case IfCRLF: {
     bool trimmed = view.ifCRLF();
     size_t cut = before.length - ViewFields::of(view).length;
@@ -329,9 +359,7 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
             "ifCRLF");
     break;
   }
-  case Container:
-    requirePiece(view.getContainer(), before);
-    break;
+  case Container: requirePiece(view.getContainer(), before); break;
   case StartsWith: {
     std::string value = in.takeText();
     (void)view.startsWith(value.c_str());
@@ -344,9 +372,7 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     require(asConst == view.equals(&value[0]), "equals(char *)");
     break;
   }
-  case EqualsView:
-    (void)view.equals(other);
-    break;
+  case EqualsView: (void)view.equals(other); break;
   case EqualsString: {
     std::string value = in.takeText();
     (void)view.equals(value);
@@ -358,9 +384,7 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     (void)view.asInteger();
     requireUnchanged(before, "asInteger moved the cursor");
     break;
-  case BoolValue:
-    (void)view.boolValue();
-    break;
+  case BoolValue: (void)view.boolValue(); break;
   case Stream: {
     std::ostringstream out;
     out << view;
@@ -393,16 +417,13 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     view = other;
     saved.clear();
     break;
-  case OtherIncrement:
-    other.incrementCursor(in.takeInt());
-    break;
+  case OtherIncrement: other.incrementCursor(in.takeInt()); break;
   case OtherFromView: {
     int start = in.takeInt();
     other = view.substring(start, in.takeInt());
     break;
   }
-  case OperationCount:
-    break;
+  case OperationCount: break;
   }
 }
 

@@ -114,7 +114,7 @@ void expectLines(File &file, const std::vector<Step> &steps) {
 
 } // namespace
 
-// --- Signals ------------------------------------------------------------------
+// --- Signals -----------------------------------------------------------------
 
 TEST(FileInterruptedRead, ReadLineRetriesAndDeliversTheLineWhole) {
   Pipe pipe;
@@ -155,7 +155,7 @@ TEST(FileInterruptedRead, ReadFailsWithEintrAndKeepsItsBuffer) {
   EXPECT_EQ(file.asString(), "ab");
 }
 
-// --- A device that refuses every write --------------------------------------------
+// --- A device that refuses every write ---------------------------------------
 
 TEST(FileFullDevice, WritesFailQuietly) {
   if (::access("/dev/full", W_OK) != 0)
@@ -172,7 +172,7 @@ TEST(FileFullDevice, WritesFailQuietly) {
   Log removal(static_cast<File *>(nullptr));
 }
 
-// --- Files that change behind an open File ---------------------------------------
+// --- Files that change behind an open File -----------------------------------
 
 // The buffer is sized by stat(2) at open; the read gets what is there then.
 TEST(FileChangedUnderneath, ReadTakesWhatTheFileHoldsAtTheRead) {
@@ -198,7 +198,8 @@ TEST(FileChangedUnderneath, ReadTakesWhatTheFileHoldsAtTheRead) {
   }
 }
 
-TEST(FileChangedUnderneath, ReadLineSeesTruncationBeforeItAndGrowthBetweenLines) {
+TEST(FileChangedUnderneath,
+     ReadLineSeesTruncationBeforeItAndGrowthBetweenLines) {
   TempDir dir;
   {
     SCOPED_TRACE("truncated before the first line");
@@ -217,7 +218,7 @@ TEST(FileChangedUnderneath, ReadLineSeesTruncationBeforeItAndGrowthBetweenLines)
   }
 }
 
-// --- Zero bytes -----------------------------------------------------------------
+// --- Zero bytes --------------------------------------------------------------
 
 TEST(FileZeroBytes, StayInsideLinesFromFilesAndPipes) {
   const std::string content("a\0b\r\n\0\n\0\0c", 10);

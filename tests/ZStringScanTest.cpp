@@ -4,6 +4,7 @@
 #include "ByteScan.h"
 #include "Exception.h"
 #include "GuardedBytes.h"
+#include "PlainReference.h"
 #include "ZString.h"
 
 #include <gtest/gtest.h>
@@ -100,10 +101,15 @@ TEST(ZStringCursor, IncrementCursorStopsAtBothEnds) {
     int count;
     int moved;
   } cases[] = {
-      {"abc", 0, 10, 3},      {"abcdefg", 5, -2, -2},  {"abc", 1, 0, 0},
-      {"abc", 3, 1, 0},       {"abc", 2, -5, -2}, // further back than the
-                                                  // parsed part: stops at data
-      {"abc", 1, INT_MAX, 2}, {"abc", 1, INT_MIN, -1}, {"", 0, 1, 0},
+      {"abc", 0, 10, 3},
+      {"abcdefg", 5, -2, -2},
+      {"abc", 1, 0, 0},
+      {"abc", 3, 1, 0},
+      {"abc", 2, -5, -2}, // further back than the
+                          // parsed part: stops at data
+      {"abc", 1, INT_MAX, 2},
+      {"abc", 1, INT_MIN, -1},
+      {"", 0, 1, 0},
       {"", 0, -1, 0},
   };
   for (const auto &c : cases) {
@@ -309,10 +315,15 @@ TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
     const char *value;
     bool matches;
   } cases[] = {
-      {"abc", "ab", true},    {"abc", "abc", true}, // a match may end at the
-                                                    // end of the view
-      {"abc", "", true},      {"", "", true},       {"abc", "abd", false},
-      {"abc", "abcd", false}, {"", "a", false},     {"a\0b"s, "a", true},
+      {"abc", "ab", true},
+      {"abc", "abc", true}, // a match may end at the
+                            // end of the view
+      {"abc", "", true},
+      {"", "", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"", "a", false},
+      {"a\0b"s, "a", true},
       {"\0b"s, "b", false},
   };
   for (const auto &prefix : kPrefixes) {
@@ -522,35 +533,6 @@ TEST(ZStringGoeol, ReadsLineAfterLine) {
   EXPECT_TRUE(isPieceAt(view.goeol(), bytes.data() + bytes.size(), ""));
 }
 
-// goeol's documented steps, byte by byte: the line from `from` in bytes[0,
-// size), and where the cursor ends.
-struct Line {
-  size_t length;
-  size_t cursor;
-};
-
-Line referenceGoeol(const char *bytes, size_t size, size_t from) {
-  size_t cursor = from;
-  size_t lineEnd = size;
-  bool crMet = false;
-  while (cursor < size) {
-    if (bytes[cursor] == '\r') {
-      lineEnd = cursor;
-      crMet = true;
-      if (++cursor == size)
-        break;
-    }
-    if (bytes[cursor] == '\n') {
-      if (!crMet)
-        lineEnd = cursor;
-      ++cursor;
-      break;
-    }
-    ++cursor;
-  }
-  return {lineEnd - from, cursor};
-}
-
 // Every string of up to 6 bytes over a, CR and LF, from every cursor.
 std::vector<std::string> allShortLines() {
   std::vector<std::string> all{""};
@@ -567,12 +549,13 @@ TEST(ZStringGoeol, MatchesByteWiseStepsOnAllShortInputs) {
       GuardedBytes bytes(text);
       for (size_t from = 0; from <= text.size(); ++from) {
         SCOPED_TRACE(visible(text) + " from " + std::to_string(from));
-        Line expected = referenceGoeol(bytes.data(), bytes.size(), from);
+        plain::Outcome expected =
+            plain::goeol(bytes.data(), bytes.size(), from);
         ZString view = bytes.view();
         view.incrementCursor(static_cast<int>(from));
         ZString line = view.goeol();
         ASSERT_TRUE(isPieceAt(line, bytes.data() + from,
-                              text.substr(from, expected.length)));
+                              text.substr(from, expected.piece->length)));
         ASSERT_EQ(view.getCursor(), bytes.data() + expected.cursor);
       }
     }
