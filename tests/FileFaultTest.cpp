@@ -4,6 +4,7 @@
 
 #include "File.h"
 #include "Log.h"
+#include "ReadLineSteps.h"
 #include "TempDir.h"
 #include "ZString.h"
 
@@ -96,20 +97,6 @@ template <typename Body> std::thread threadWithoutAlarms(Body body) {
   std::thread thread(body);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return thread;
-}
-
-struct Step {
-  std::string line;
-  bool eof;
-};
-
-void expectLines(File &file, const std::vector<Step> &steps) {
-  for (size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE("readLine call " + std::to_string(i));
-    EXPECT_EQ(file.readLine(), static_cast<int>(steps[i].line.size()));
-    EXPECT_EQ(file.asString(), steps[i].line);
-    EXPECT_EQ(file.eof(), steps[i].eof);
-  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "File.h"
 #include "CapturingListener.h"
 #include "Exception.h"
+#include "ReadLineSteps.h"
 #include "TempDir.h"
 #include "ZString.h"
 
@@ -69,22 +70,6 @@ public:
 private:
   std::thread writer;
 };
-
-struct Step {
-  std::string line;
-  bool eof;
-};
-
-// Calls readLine once per step and checks the line and eof() after each.
-void expectLines(File &file, const std::vector<Step> &steps) {
-  for (size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE("readLine call " + std::to_string(i));
-    EXPECT_EQ(file.readLine(), static_cast<int>(steps[i].line.size()));
-    EXPECT_TRUE(file.asString() == steps[i].line)
-        << file.asString().substr(0, 80);
-    EXPECT_EQ(file.eof(), steps[i].eof);
-  }
-}
 
 struct LineCase {
   const char *name;
