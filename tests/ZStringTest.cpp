@@ -279,6 +279,23 @@ TEST(ZStringWholeView, SetZStringTakesTheArgumentsUnparsedLength) {
   EXPECT_EQ(texts(target.getList()), (std::vector<std::string>{"x", "y"}));
 }
 
+namespace {
+
+// A substring of `whole` starting `start` bytes after its data and holding
+// `expected`, or, for a null `expected`, the empty view ZString().
+void expectSubstring(ZString piece, ZString &whole, int start,
+                     const char *expected) {
+  if (!expected) {
+    EXPECT_EQ(piece.getData(), nullptr);
+    EXPECT_EQ(piece.getLength(), 0u);
+  } else {
+    EXPECT_EQ(piece.getData(), whole.getData() + start);
+    EXPECT_EQ(piece.str(), expected);
+  }
+}
+
+} // namespace
+
 TEST(ZStringSubstring, FromStartToTheEnd) {
   struct Case {
     int start;
@@ -298,14 +315,7 @@ TEST(ZStringSubstring, FromStartToTheEnd) {
   alphabet.incrementCursor(5); // counted from data, not the cursor
   for (const Case &c : cases) {
     SCOPED_TRACE(c.start);
-    ZString piece = alphabet.substring(c.start);
-    if (!c.expected) {
-      EXPECT_EQ(piece.getData(), nullptr);
-      EXPECT_EQ(piece.getLength(), 0u);
-    } else {
-      EXPECT_EQ(piece.getData(), alphabet.getData() + c.start);
-      EXPECT_EQ(piece.str(), c.expected);
-    }
+    expectSubstring(alphabet.substring(c.start), alphabet, c.start, c.expected);
   }
 }
 
@@ -329,14 +339,8 @@ TEST(ZStringSubstring, FromStartForAtMostLen) {
   ZString alphabet("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + ", " + std::to_string(c.len));
-    ZString piece = alphabet.substring(c.start, c.len);
-    if (!c.expected) {
-      EXPECT_EQ(piece.getData(), nullptr);
-      EXPECT_EQ(piece.getLength(), 0u);
-    } else {
-      EXPECT_EQ(piece.getData(), alphabet.getData() + c.start);
-      EXPECT_EQ(piece.str(), c.expected);
-    }
+    expectSubstring(alphabet.substring(c.start, c.len), alphabet, c.start,
+                    c.expected);
   }
 }
 
