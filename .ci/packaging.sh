@@ -126,15 +126,15 @@ if command -v doxygen >/dev/null; then
   step docs cmake --build "$out/gcc-shared" --target docs
 fi
 
-# Static analysis of the library: every .cpp at the root is a library source.
-sources=(*.cpp)
+# Static analysis of the library's sources.
+sources=(src/*.cpp src/scan/*.cpp)
 step clang-tidy clang-tidy -p "$out/clang-static" --quiet "${sources[@]}"
 # noExplicitConstructor, passedByValue: the interface converts implicitly and
 # takes strings by value by design.
 step cppcheck cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ \
   --enable=warning,style,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --suppress=noExplicitConstructor \
-  --suppress=passedByValue -I . -I "$out/clang-static/include/brindle" \
+  --suppress=passedByValue -I include -I src -I "$out/clang-static/include" \
   "${sources[@]}"
 
 echo "packaging: all checks passed"

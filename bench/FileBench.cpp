@@ -5,7 +5,7 @@
 // a temporary directory removed at exit, and are read from the page cache.
 
 #include "BenchSupport.h"
-#include "File.h"
+#include <brindle/File.h>
 
 #include <benchmark/benchmark.h>
 

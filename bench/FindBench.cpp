@@ -4,7 +4,7 @@
 // occur everywhere, and only its last byte, a digit, is rare.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 

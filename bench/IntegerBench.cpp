@@ -3,7 +3,7 @@
 // a third of them negative, all within the range of int.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 

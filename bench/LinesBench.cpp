@@ -2,7 +2,7 @@
 // drops the CR of a CR LF, over 16 MiB of 80-byte lines.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 

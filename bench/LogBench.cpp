@@ -4,8 +4,8 @@
 // logger name, level); each run writes a fresh file in a temporary directory.
 
 #include "BenchSupport.h"
-#include "File.h"
-#include "Log.h"
+#include <brindle/File.h>
+#include <brindle/Log.h>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>

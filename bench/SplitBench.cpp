@@ -5,7 +5,7 @@
 // made once, as a caller splitting many lines keeps it.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <absl/strings/str_split.h>
 #include <absl/strings/string_view.h>

@@ -4,7 +4,7 @@
 // that ends it, which the loop steps over.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 

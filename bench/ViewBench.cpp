@@ -4,7 +4,7 @@
 // AllocationCount.cpp, must stay 0.
 
 #include "BenchSupport.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // A console tour of brindle::ZString: comparison, splitting, substrings,
 // tokens, containers and search over fixed texts, one report line per result.
 
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <iostream>
 #include <string>

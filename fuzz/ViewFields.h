@@ -10,7 +10,7 @@
 // Addresses are compared as integers: the targets build addresses outside a
 // view on purpose, and comparing unrelated pointers directly is not defined.
 
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <algorithm>
 #include <cstdio>

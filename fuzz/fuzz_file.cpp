@@ -9,10 +9,10 @@
 // byte choosing the pipe's chunk size, a byte choosing where the written
 // contents pass from a standard string to a view, then the contents.
 
-#include "File.h"
+#include <brindle/File.h>
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -7,11 +7,11 @@
 // a second view (the argument of the operations that take a view), then the
 // program: an operation byte followed by its arguments, repeated.
 
-#include "Exception.h"
+#include <brindle/Exception.h>
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "ViewFields.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <algorithm>
 #include <cstdio>

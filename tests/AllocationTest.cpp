@@ -2,7 +2,7 @@
 // comparing and destroying them, and taking sub-views, never reach the heap.
 // Every replaceable global operator new is replaced here by one that counts.
 
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

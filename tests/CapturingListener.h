@@ -9,7 +9,7 @@
 //   brindle::Log(brindle::LOG_INFO) << "hi";
 //   afterPrefix(listener.lines[0]);   // "[INFO]  :hi\n"
 
-#include "Log.h"
+#include <brindle/Log.h>
 
 #include <cctype>
 #include <string>

@@ -4,10 +4,10 @@
 // bytes lie flush against a guard page, so a load past a view's end faults,
 // and the scans run once at each vector level this machine supports.
 
-#include "ByteScan.h"
+#include "scan/ByteScan.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

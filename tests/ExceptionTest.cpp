@@ -1,4 +1,4 @@
-#include "Exception.h"
+#include <brindle/Exception.h>
 #include "CapturingListener.h"
 
 #include <gtest/gtest.h>

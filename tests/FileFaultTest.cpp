@@ -2,11 +2,11 @@
 // signals, a device that refuses every write, files that change size behind
 // an open File, and zero bytes inside lines.
 
-#include "File.h"
-#include "Log.h"
+#include <brindle/File.h>
+#include <brindle/Log.h>
 #include "ReadLineSteps.h"
 #include "TempDir.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

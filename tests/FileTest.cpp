@@ -1,9 +1,9 @@
-#include "File.h"
+#include <brindle/File.h>
 #include "CapturingListener.h"
-#include "Exception.h"
+#include <brindle/Exception.h>
 #include "ReadLineSteps.h"
 #include "TempDir.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

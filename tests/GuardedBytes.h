@@ -11,7 +11,7 @@
 // is a non-null pointer at the guard page itself. The mapping lives as long
 // as the object; views taken from it must not outlive it.
 
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // run under ThreadSanitizer as well as in an ordinary build.
 
 #include "CapturingListener.h"
-#include "File.h"
-#include "Log.h"
+#include <brindle/File.h>
+#include <brindle/Log.h>
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

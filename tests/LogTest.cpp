@@ -1,7 +1,7 @@
-#include "Log.h"
+#include <brindle/Log.h>
 #include "CapturingListener.h"
-#include "Exception.h"
-#include "File.h"
+#include <brindle/Exception.h>
+#include <brindle/File.h>
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 //
 //   expectLines(file, {{"ab", false}, {"cd", true}, {"", true}});
 
-#include "File.h"
+#include <brindle/File.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Cursor movement, tokens and scans. Every view under test ends exactly at an
 // inaccessible page (GuardedBytes), so a read past its end faults.
 
-#include "ByteScan.h"
-#include "Exception.h"
+#include "scan/ByteScan.h"
+#include <brindle/Exception.h>
 #include "GuardedBytes.h"
 #include "PlainReference.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

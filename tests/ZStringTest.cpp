@@ -3,7 +3,7 @@
 // comparison and splitting end flush with a guard page, so a read past the
 // end of either side faults instead of passing unnoticed.
 
-#include "ZString.h"
+#include <brindle/ZString.h>
 #include "GuardedBytes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // past a view's end faults instead of passing unnoticed.
 
 #include "GuardedBytes.h"
-#include "ZString.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 

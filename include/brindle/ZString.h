@@ -31,7 +31,7 @@
 /// counts only the unparsed part, from the cursor to the end. No operation
 /// reads outside the view, whatever its arguments.
 
-#include "brindle_export.h"
+#include <brindle/brindle_export.h>
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "File.h"
+#include <brindle/File.h>
 
-#include "Exception.h"
+#include <brindle/Exception.h>
 
 #include <algorithm>
 #include <cerrno>

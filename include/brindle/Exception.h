@@ -15,7 +15,7 @@
 /// the constructor returns: "<text>(<file>:<line>)" after the "[EXCEPT]: "
 /// label.
 
-#include "brindle_export.h"
+#include <brindle/brindle_export.h>
 
 #include <cerrno>
 #include <string>

@@ -19,7 +19,7 @@
 /// one recursive lock, so each sink gets every line whole, the listener before
 /// the file; a listener may itself log (the inner line is delivered first).
 
-#include "brindle_export.h"
+#include <brindle/brindle_export.h>
 
 #include <mutex>
 #include <sstream>

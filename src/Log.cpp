@@ -1,6 +1,6 @@
-#include "Log.h"
+#include <brindle/Log.h>
 
-#include "File.h"
+#include <brindle/File.h>
 
 #include <cstring>
 #include <ctime>

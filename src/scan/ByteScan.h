@@ -10,7 +10,7 @@
 // SSE4.2 (with SSSE3) or plain code is chosen once at run time; elsewhere only
 // the plain code exists.
 
-#include "brindle_export.h"
+#include <brindle/brindle_export.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "ZString.h"
+#include <brindle/ZString.h>
 
-#include "ByteScan.h"
-#include "Exception.h"
+#include "scan/ByteScan.h"
+#include <brindle/Exception.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "Exception.h"
+#include <brindle/Exception.h>
 
-#include "Log.h"
+#include <brindle/Log.h>
 
 namespace brindle {
 

@@ -30,8 +30,8 @@
 /// ahead are not. Other descriptors (pipes, FIFOs, terminals, devices) are read
 /// one byte per read(2), so readLine never takes a byte past its line feed.
 
-#include "ZString.h"
-#include "brindle_export.h"
+#include <brindle/ZString.h>
+#include <brindle/brindle_export.h>
 
 #include <cstddef>
 #include <string>
