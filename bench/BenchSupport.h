@@ -2,8 +2,11 @@
 #define BRINDLE_BENCH_SUPPORT_H
 
 // What the benchmark programs share: inputs generated from a fixed seed, so
-// every run and every variant sees the same bytes, and a temporary directory
-// for the benchmarks that need real files.
+// every run and every variant sees the same bytes, a temporary directory for
+// the benchmarks that need real files, and require() for the checks of their
+// results, which ends the run with a failure status when a result is wrong.
+// heapAllocations() counts only in the programs that link
+// brindle-counting-allocator.
 
 #include <cerrno>
 #include <cstddef>
@@ -13,6 +16,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "CountingAllocator.h"
+#include "RandomText.h"
+#include "Require.h"
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -30,20 +36,10 @@ inline constexpr std::string_view kPrintable =
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
     "abcdefghijklmnopqrstuvwxyz{|}~";
 
-// `count` bytes drawn uniformly from `alphabet`; the same engine state always
-// gives the same bytes.
-inline std::string randomText(std::mt19937 &rng, size_t count,
-                              std::string_view alphabet) {
-  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-  std::string text(count, '\0');
-  for (char &ch : text)
-    ch = alphabet[pick(rng)];
-  return text;
-}
-
-// Allocations made through operator new so far; defined by
-// AllocationCount.cpp, in the programs that link it.
-size_t heapAllocations();
+// The shared generator and allocation count, under the names the
+// benchmarks use.
+using ::heapAllocations;
+using ::randomText;
 
 // The one temporary directory of this process, removed at exit.
 inline const TempDir &tempDir() {

@@ -67,8 +67,7 @@ const TestFile &wholeFile() {
 
 void finish(benchmark::State &state, const TestFile &file, size_t got,
             size_t expected) {
-  if (got != expected)
-    state.SkipWithError("read the wrong amount");
+  require(got == expected, "read the whole amount");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size));
 }

@@ -46,8 +46,9 @@ void countBytes(benchmark::State &state, const FindText &input) {
 void BM_Find_ZString(benchmark::State &state) {
   FindText input = findText(state);
   ZString needle(input.needle.data(), input.needle.size());
-  if (static_cast<size_t>(ZString(input.text).find(needle)) != input.matchAt())
-    state.SkipWithError("find missed the match");
+  require(static_cast<size_t>(ZString(input.text).find(needle)) ==
+              input.matchAt(),
+          "find reaches the match");
   for (auto _ : state) {
     ZString text(input.text.data(), input.text.size());
     int distance = text.find(needle);

@@ -57,8 +57,7 @@ const Numbers &numbers() {
 
 // The sum tells every variant read the same values.
 void finish(benchmark::State &state, long long sum, long long expected) {
-  if (sum != expected)
-    state.SkipWithError("wrong values read");
+  require(sum == expected, "the values read add up");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kNumbers));
 }
 

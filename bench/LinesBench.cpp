@@ -33,8 +33,7 @@ const std::string &linesText() {
 
 void finish(benchmark::State &state, size_t lines) {
   const std::string &text = linesText();
-  if (lines != text.size() / kLineLength)
-    state.SkipWithError("wrong number of lines");
+  require(lines == text.size() / kLineLength, "every line counted");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }

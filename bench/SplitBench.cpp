@@ -34,8 +34,7 @@ std::string lineOfFields(const benchmark::State &state) {
 }
 
 void finish(benchmark::State &state, const std::string &line, size_t fields) {
-  if (fields != kFields)
-    state.SkipWithError("wrong number of fields");
+  require(fields == kFields, "every field split off");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(line.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFields));

@@ -54,15 +54,14 @@ TokenText tokensFor(const benchmark::State &state, bool members) {
 }
 
 // Times `scanAll`, which takes every token of the text and returns how many
-// it took; a wrong count marks the benchmark as failed.
+// it took; a wrong count ends the run with a failure.
 template <class Scan>
 void measure(benchmark::State &state, bool members, Scan scanAll) {
   TokenText input = tokensFor(state, members);
   size_t tokens = 0;
   for (auto _ : state)
     tokens = scanAll(input);
-  if (tokens != input.tokens)
-    state.SkipWithError("wrong number of tokens");
+  require(tokens == input.tokens, "every token counted");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(input.text.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *

@@ -1,7 +1,7 @@
 // Making, copying and destroying views: 8-byte tokens returned by value and
 // copied, one after another over a 64 KiB text, ZString against
 // std::string_view. The counter heap_allocs, allocations per token counted by
-// AllocationCount.cpp, must stay 0.
+// the counting allocator, must stay 0; the run fails otherwise.
 
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
@@ -32,6 +32,7 @@ template <class Loop> void measure(benchmark::State &state, Loop tokenLoop) {
   for (auto _ : state)
     tokenLoop();
   size_t made = bench::heapAllocations() - before;
+  require(made == 0, "the token loop allocates nothing");
   auto tokens = static_cast<double>(state.iterations()) *
                 static_cast<double>(kTextSize / kTokenLength);
   state.SetItemsProcessed(static_cast<int64_t>(tokens));

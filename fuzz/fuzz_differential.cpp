@@ -10,27 +10,21 @@
 // view's cursor, the second view's cursor and one argument byte.
 
 #include "FuzzInput.h"
+#include "GroupingLocale.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
+#include "Require.h"
 #include <brindle/ZString.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
 #include <string>
 
 namespace {
 
 using brindle::ZString;
-
-void require(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "differential mismatch: %s\n", what);
-    std::abort();
-  }
-}
 
 // --- Plain versions of what PlainReference.h does not cover ------------------
 
@@ -58,13 +52,6 @@ bool sameBytes(const char *a, const char *b, size_t count) {
       return false;
   return true;
 }
-
-// A digit-grouping locale: the stream then reads "1,000" as 1000, so the
-// library must take the stream's way, not its own classic-locale parse.
-struct GroupedThousands : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
 
 enum Operation : uint8_t {
   TokenInclude,
@@ -238,13 +225,11 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
     require(view.asInteger() == plain::asInteger(b, n), "asInteger");
     break;
   case AsIntegerGrouped: {
-    static const std::locale grouped(std::locale::classic(),
-                                     new GroupedThousands);
-    std::locale previous = std::locale::global(grouped);
-    int value = view.asInteger();
-    int expected = plain::asInteger(b, n);
-    std::locale::global(previous);
-    require(value == expected, "asInteger in a grouping locale");
+    // The stream then reads "1,000" as 1000, so the library must take the
+    // stream's way, not its own classic-locale parse.
+    ScopedGlobalLocale grouping(groupingLocale());
+    require(view.asInteger() == plain::asInteger(b, n),
+            "asInteger in a grouping locale");
     break;
   }
   case Less:

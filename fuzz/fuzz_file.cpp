@@ -12,6 +12,8 @@
 #include <brindle/File.h>
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
+#include "LineModel.h"
+#include "Require.h"
 #include <brindle/ZString.h>
 
 #include <fcntl.h>
@@ -29,25 +31,6 @@
 namespace {
 
 using brindle::File;
-
-void require(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "file check failed: %s\n", what);
-    std::abort();
-  }
-}
-
-// What readLine must return, call by call, until eof() turns true.
-std::vector<std::string> modelLines(const std::string &contents) {
-  std::vector<std::string> lines(1);
-  for (char byte : contents) {
-    if (byte == '\n')
-      lines.emplace_back();
-    else if (byte != '\r')
-      lines.back() += byte;
-  }
-  return lines;
-}
 
 // A descriptor's name, for opening it afresh through File.
 std::string nameOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -118,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t splitChoice = in.takeByte();
   GuardedBytes guarded(in.takeBytes(size));
   std::string contents(guarded.data(), guarded.size());
-  std::vector<std::string> lines = modelLines(contents);
+  std::vector<std::string> lines = linesUntilEof(contents);
 
   int memory = memfd_create("brindle-fuzz-file", MFD_CLOEXEC);
   require(memory >= 0, "memfd_create");

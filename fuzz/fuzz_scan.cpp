@@ -10,6 +10,7 @@
 #include <brindle/Exception.h>
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
+#include "Require.h"
 #include "ViewFields.h"
 #include <brindle/ZString.h>
 
@@ -25,13 +26,6 @@ namespace {
 
 using brindle::ZString;
 using Extent = ViewFields::Extent;
-
-void require(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "scan check failed: %s\n", what);
-    std::abort();
-  }
-}
 
 enum Operation : uint8_t {
   Reset,

@@ -1,114 +1,24 @@
 // Views touch only pointers and lengths: making, copying, assigning,
 // comparing and destroying them, and taking sub-views, never reach the heap.
-// Every replaceable global operator new is replaced here by one that counts.
+// Every replaceable global operator new is replaced by one that counts
+// (CountingAllocator.cpp).
 
+#include "CountingAllocator.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 using brindle::ZString;
 
 namespace {
 
-std::atomic<size_t> allocations{0};
-
-void *allocate(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void *p = std::malloc(size ? size : 1);
-  if (!p)
-    throw std::bad_alloc();
-  return p;
-}
-
-void *allocate(size_t size, std::align_val_t alignment) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  void *p = nullptr;
-  size_t bytes = static_cast<size_t>(alignment);
-  if (bytes < sizeof(void *))
-    bytes = sizeof(void *);
-  if (posix_memalign(&p, bytes, size ? size : 1) != 0)
-    throw std::bad_alloc();
-  return p;
-}
-
-template <typename... Alignment>
-void *allocateOrNull(size_t size, Alignment... alignment) noexcept {
-  try {
-    return allocate(size, alignment...);
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
-}
-
-// Allocations made between construction and the call.
-class AllocationCount {
-public:
-  size_t sinceStart() const {
-    return allocations.load(std::memory_order_relaxed) - start;
-  }
-
-private:
-  size_t start = allocations.load(std::memory_order_relaxed);
-};
-
 // Keeps results alive so that no work is optimised away.
 volatile size_t sink;
 void use(ZString view) { sink = sink + view.getLength(); }
 
 } // namespace
-
-void *operator new(size_t size) { return allocate(size); }
-void *operator new[](size_t size) { return allocate(size); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept {
-  return allocateOrNull(size);
-}
-void *operator new[](size_t size, const std::nothrow_t &) noexcept {
-  return allocateOrNull(size);
-}
-void *operator new(size_t size, std::align_val_t alignment) {
-  return allocate(size, alignment);
-}
-void *operator new[](size_t size, std::align_val_t alignment) {
-  return allocate(size, alignment);
-}
-void *operator new(size_t size, std::align_val_t alignment,
-                   const std::nothrow_t &) noexcept {
-  return allocateOrNull(size, alignment);
-}
-void *operator new[](size_t size, std::align_val_t alignment,
-                     const std::nothrow_t &) noexcept {
-  return allocateOrNull(size, alignment);
-}
-
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete[](void *p, size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept {
-  std::free(p);
-}
-void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void *p, size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p, size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void *p, std::align_val_t,
-                     const std::nothrow_t &) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p, std::align_val_t,
-                       const std::nothrow_t &) noexcept {
-  std::free(p);
-}
 
 TEST(ZStringAllocation, CountingOperatorNewIsInPlace) {
   AllocationCount count;

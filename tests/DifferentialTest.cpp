@@ -7,11 +7,12 @@
 #include "scan/ByteScan.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
+#include "PrintableBytes.h"
+#include "RandomText.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -103,37 +104,6 @@ BRINDLE_SCAN_LEVEL_SUITE(DifferentialSplit);
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialGoeol);
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialContainer);
 
-std::string escaped(const std::string &bytes) {
-  std::string text;
-  for (unsigned char ch : bytes) {
-    if (ch >= 0x20 && ch < 0x7F && ch != '\\' && ch != '"') {
-      text += static_cast<char>(ch);
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", ch);
-      text += code;
-    }
-  }
-  return text;
-}
-
-size_t below(Random &random, size_t bound) {
-  return std::uniform_int_distribution<size_t>(0, bound - 1)(random);
-}
-
-// `length` bytes drawn from `common`, each taken instead from `rare` with
-// chance `rareChance`.
-std::string randomText(Random &random, size_t length, const std::string &common,
-                       const std::string &rare, double rareChance) {
-  std::bernoulli_distribution takeRare(rareChance);
-  std::string text;
-  for (size_t i = 0; i < length; ++i) {
-    const std::string &from = takeRare(random) ? rare : common;
-    text += from[below(random, from.size())];
-  }
-  return text;
-}
-
 // Lengths up to `longest`, one in four short, so that both the byte-wise
 // tail and the vector loops are reached.
 size_t randomLength(Random &random, size_t longest) {
@@ -178,7 +148,7 @@ void expectSameFromEachCursor(const std::string &text, const std::string &what,
     view.setCursor(view.getData() + cursor);
     plain::Outcome got = library(view);
     plain::Outcome want = reference(bytes.data(), bytes.size(), cursor);
-    ASSERT_EQ(want, got) << what << " over \"" << escaped(text)
+    ASSERT_EQ(want, got) << what << " over \"" << printable(text)
                          << "\" from cursor " << cursor;
   }
 }
@@ -212,7 +182,7 @@ std::string randomSet(Random &random, size_t size) {
 void expectSameTokens(const std::string &text, const std::string &set) {
   const char *members = set.c_str();
   std::string withIgnoredTail = set + std::string(1, '\0') + "\x01 ab\xff";
-  std::string what = "set \"" + escaped(set) + "\"";
+  std::string what = "set \"" + printable(set) + "\"";
   ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
       text, "getTokenInclude " + what,
       [&](ZString &view) {
@@ -311,7 +281,7 @@ void expectSameFind(const std::string &text, const std::string &needle,
                     const std::string &skipped) {
   GuardedBytes comparatorBytes(skipped + needle);
   ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
-      text, "find \"" + escaped(needle) + "\"",
+      text, "find \"" + printable(needle) + "\"",
       [&](ZString &view) {
         ZString comparator = comparatorBytes.view();
         comparator.incrementCursor(static_cast<int>(skipped.size()));
@@ -420,10 +390,10 @@ void expectSameSplit(const std::string &text, const std::string &delimiter,
       // The one section of an empty view looks at no byte of it.
       if (text.empty() && got.sections.size() == 1)
         got.sections[0].offset = 0;
-      ASSERT_EQ(want, got) << "split at \"" << escaped(delimiter) << "\""
+      ASSERT_EQ(want, got) << "split at \"" << printable(delimiter) << "\""
                            << (viaString ? " (string)" : "") << " skipping "
                            << moved << ", limit " << maxSize << ", over \""
-                           << escaped(text) << "\" from cursor " << cursor;
+                           << printable(text) << "\" from cursor " << cursor;
     }
   }
 }
@@ -499,7 +469,7 @@ TEST_P(DifferentialGoeol, LineAfterLineToTheEnd) {
     while (!view.eod()) {
       plain::Outcome want = plain::goeol(bytes.data(), bytes.size(), cursor);
       ASSERT_EQ(want, observed(view, view.goeol()))
-          << "over \"" << escaped(text) << "\" from cursor " << cursor;
+          << "over \"" << printable(text) << "\" from cursor " << cursor;
       cursor = want.cursor;
     }
   }
@@ -529,7 +499,7 @@ void expectSameInteger(const std::string &text) {
   GuardedBytes bytes(text);
   ZString view = bytes.view();
   ASSERT_EQ(plain::asInteger(bytes.data(), bytes.size()), view.asInteger())
-      << "asInteger of \"" << escaped(text) << "\"";
+      << "asInteger of \"" << printable(text) << "\"";
 }
 
 TEST(DifferentialInteger, WhitespaceSignsDigitsAndTails) {

@@ -1,5 +1,7 @@
 #include <brindle/File.h>
 #include "CapturingListener.h"
+#include "LineModel.h"
+#include "RandomText.h"
 #include <brindle/Exception.h>
 #include "ReadLineSteps.h"
 #include "TempDir.h"
@@ -400,60 +402,6 @@ TEST(FileReadAhead, DestructionLeavesOffsetAfterLastDeliveredByte) {
 
 namespace {
 
-// The line algorithm taken one byte per read(2), over a regular file held in
-// memory, with whole reads, writes at the offset and appends by another
-// writer: what File must deliver however it reads.
-class ByteByByteFile {
-public:
-  explicit ByteByByteFile(std::string content) : content(std::move(content)) {}
-
-  int readLine() {
-    buffer.clear();
-    char byte = 0;
-    if (!readByte(byte))
-      eof = true;
-    while (!eof && byte != '\n') {
-      if (byte != '\r')
-        buffer += byte;
-      if (!readByte(byte))
-        eof = true;
-    }
-    return static_cast<int>(buffer.size());
-  }
-  int read(size_t request) {
-    buffer = content.substr(position, request);
-    position += buffer.size();
-    return static_cast<int>(buffer.size());
-  }
-  void write(const std::string &bytes) {
-    content.replace(position, bytes.size(), bytes);
-    position += bytes.size();
-  }
-  void append(const std::string &bytes) { content += bytes; }
-
-  std::string content;
-  std::string buffer;
-  bool eof = false;
-
-private:
-  size_t position = 0;
-
-  bool readByte(char &byte) {
-    if (position >= content.size())
-      return false;
-    byte = content[position++];
-    return true;
-  }
-};
-
-std::string randomBytes(std::mt19937 &rng, size_t count, const char *alphabet,
-                        size_t alphabetSize) {
-  std::string bytes(count, '\0');
-  for (char &byte : bytes)
-    byte = alphabet[rng() % alphabetSize];
-  return bytes;
-}
-
 // Lines of mostly short, sometimes long and now and then block-sized text,
 // with CRs inside; the last line may lack its LF.
 std::string randomLines(std::mt19937 &rng) {
@@ -463,11 +411,11 @@ std::string randomLines(std::mt19937 &rng) {
     size_t length = kind == 0  ? rng() % 140000
                     : kind < 3 ? rng() % 5000
                                : rng() % 80;
-    text += randomBytes(rng, length, "abc\r", 4);
+    text += randomText(rng, length, "abc\r");
     text += '\n';
   }
   if (rng() % 2 == 0)
-    text += randomBytes(rng, rng() % 100, "abc\r", 4);
+    text += randomText(rng, rng() % 100, "abc\r");
   return text;
 }
 
@@ -493,13 +441,13 @@ TEST(FileReadAhead, MatchesByteByByteReading) {
           file.setBufferSize(request);
           ASSERT_EQ(file.read(), model.read(request));
         } else if (what == 7) {
-          std::string bytes = randomBytes(rng, 1 + rng() % 10, "xy\r\n", 4);
+          std::string bytes = randomText(rng, 1 + rng() % 10, "xy\r\n");
           file.write(bytes);
           model.write(bytes);
           continue; // a write leaves the buffer as it was
         } else {
           // Another writer makes the file grow, perhaps after its end.
-          std::string bytes = randomBytes(rng, 1 + rng() % 20, "pq\r\n", 4);
+          std::string bytes = randomText(rng, 1 + rng() % 20, "pq\r\n");
           appendFile(path, bytes);
           model.append(bytes);
           continue;

@@ -5,6 +5,7 @@
 #include <brindle/Exception.h>
 #include "GuardedBytes.h"
 #include "PlainReference.h"
+#include "PrintableBytes.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
@@ -20,21 +21,6 @@ using brindle::ZString;
 using namespace std::string_literals;
 
 namespace {
-
-// Control and zero bytes spelled out, for failure messages.
-std::string visible(const std::string &bytes) {
-  std::string out;
-  for (char ch : bytes) {
-    switch (ch) {
-    case '\r': out += "<CR>"; break;
-    case '\n': out += "<LF>"; break;
-    case '\t': out += "<TAB>"; break;
-    case '\0': out += "<NUL>"; break;
-    default: out += ch;
-    }
-  }
-  return out;
-}
 
 // Scans start at the view's start, and again after bytes that would change
 // the result of any scan that looks before the cursor. The trailing CR would
@@ -64,8 +50,8 @@ testing::AssertionResult isPieceAt(ZString piece, const char *at,
            << "piece starts " << (piece.getData() - at) << " bytes off";
   if (piece.str() != expected)
     return testing::AssertionFailure()
-           << "piece is \"" << visible(piece.str()) << "\", expected \""
-           << visible(expected) << "\"";
+           << "piece is \"" << printable(piece.str()) << "\", expected \""
+           << printable(expected) << "\"";
   return testing::AssertionSuccess();
 }
 
@@ -73,7 +59,7 @@ testing::AssertionResult isPieceAt(ZString piece, const char *at,
 testing::AssertionResult isNothing(ZString piece) {
   if (piece.getData() != nullptr || piece.getLength() != 0)
     return testing::AssertionFailure()
-           << "expected ZString(), got \"" << visible(piece.str()) << "\"";
+           << "expected ZString(), got \"" << printable(piece.str()) << "\"";
   return testing::AssertionSuccess();
 }
 
@@ -273,8 +259,9 @@ TEST(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : cases) {
-        SCOPED_TRACE("set \"" + visible(c.set) + "\" over \"" +
-                     visible(c.text) + "\" after \"" + visible(prefix) + "\"");
+        SCOPED_TRACE("set \"" + printable(c.set) + "\" over \"" +
+                     printable(c.text) + "\" after \"" + printable(prefix) +
+                     "\"");
         Scan scan(prefix, c.text);
         ZString &view = scan.view;
         ZString token = c.op == Include   ? view.getTokenInclude(c.set.c_str())
@@ -298,7 +285,7 @@ TEST(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : cases) {
-        SCOPED_TRACE(visible(c.text) + " after " + visible(prefix));
+        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
         Scan scan(prefix, c.text);
         EXPECT_EQ(scan.view.skipWhitespace(), c.skipped);
         EXPECT_EQ(scan.moved(), c.skipped);
@@ -328,8 +315,8 @@ TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
   };
   for (const auto &prefix : kPrefixes) {
     for (const auto &c : cases) {
-      SCOPED_TRACE(visible(c.text) + " next " + c.value + " after " +
-                   visible(prefix));
+      SCOPED_TRACE(printable(c.text) + " next " + c.value + " after " +
+                   printable(prefix));
       Scan scan(prefix, c.text);
       EXPECT_EQ(scan.view.ifNext(c.value), c.matches);
       EXPECT_EQ(scan.moved(),
@@ -356,8 +343,9 @@ TEST(ZStringIfNext, ViewComparesItsUnparsedPartAsStrncmp) {
   };
   for (const auto &prefix : kPrefixes) {
     for (const auto &c : cases) {
-      SCOPED_TRACE(visible(c.text) + " next " + visible(c.value) + " from " +
-                   std::to_string(c.valueCursor) + " after " + visible(prefix));
+      SCOPED_TRACE(printable(c.text) + " next " + printable(c.value) +
+                   " from " + std::to_string(c.valueCursor) + " after " +
+                   printable(prefix));
       Scan scan(prefix, c.text);
       GuardedBytes valueBytes(c.value);
       ZString value = valueBytes.view();
@@ -393,7 +381,7 @@ TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
                                                   // here
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(visible(c.text) + " with " + visible(c.comparator));
+    SCOPED_TRACE(printable(c.text) + " with " + printable(c.comparator));
     GuardedBytes bytes(c.text);
     GuardedBytes comparatorBytes(c.comparator);
     ZString view = bytes.view();
@@ -434,9 +422,9 @@ TEST(ZStringFind, DistanceToFirstMatchOrZero) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : cases) {
-        SCOPED_TRACE(visible(c.text) + " find " + visible(c.needle) + " from " +
-                     std::to_string(c.needleCursor) + " after " +
-                     visible(prefix));
+        SCOPED_TRACE(printable(c.text) + " find " + printable(c.needle) +
+                     " from " + std::to_string(c.needleCursor) + " after " +
+                     printable(prefix));
         Scan scan(prefix, c.text);
         GuardedBytes needleBytes(c.needle);
         ZString needle = needleBytes.view();
@@ -474,7 +462,7 @@ TEST(ZStringReadBlock, AtMostTheUnparsedPart) {
   for (const auto &prefix : kPrefixes) {
     for (const auto &c : cases) {
       SCOPED_TRACE(c.text + " block " + std::to_string(c.size) + " after " +
-                   visible(prefix));
+                   printable(prefix));
       Scan scan(prefix, c.text);
       EXPECT_TRUE(isPieceAt(scan.view.readBlock(c.size), scan.start, c.block));
       EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(c.block.size()));
@@ -514,7 +502,7 @@ TEST(ZStringGoeol, LineEndsAndCarriageReturns) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : kGoeolCases) {
-        SCOPED_TRACE(visible(c.text) + " after " + visible(prefix));
+        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
         Scan scan(prefix, c.text);
         EXPECT_TRUE(isPieceAt(scan.view.goeol(), scan.start, c.line));
         EXPECT_EQ(scan.moved(), c.cursor);
@@ -548,7 +536,7 @@ TEST(ZStringGoeol, MatchesByteWiseStepsOnAllShortInputs) {
     for (const auto &text : allShortLines()) {
       GuardedBytes bytes(text);
       for (size_t from = 0; from <= text.size(); ++from) {
-        SCOPED_TRACE(visible(text) + " from " + std::to_string(from));
+        SCOPED_TRACE(printable(text) + " from " + std::to_string(from));
         plain::Outcome expected =
             plain::goeol(bytes.data(), bytes.size(), from);
         ZString view = bytes.view();
@@ -586,7 +574,7 @@ TEST(ZStringIfCRLF, TrimsOneLfThenOneCr) {
       {"abc", 3, false, "abc", 3},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(visible(c.text) + " cursor " + std::to_string(c.cursor));
+    SCOPED_TRACE(printable(c.text) + " cursor " + std::to_string(c.cursor));
     GuardedBytes bytes(c.text);
     ZString view = bytes.view();
     view.incrementCursor(c.cursor);
@@ -624,7 +612,7 @@ TEST(ZStringContainer, NestingQuotesAndMixedBrackets) {
   atEveryScanLevel([&] {
     for (const auto &prefix : kPrefixes) {
       for (const auto &c : cases) {
-        SCOPED_TRACE(visible(c.text) + " after " + visible(prefix));
+        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
         Scan scan(prefix, c.text);
         ZString container = scan.view.getContainer();
         if (c.container)
@@ -716,9 +704,9 @@ TEST(ZStringScan, TokensOverRunsOfEveryLength) {
   atEveryScanLevel([&] {
     for (size_t n : runLengths()) {
       for (const auto &r : runs) {
-        SCOPED_TRACE(std::to_string(n) + " of \"" + visible(r.pattern) +
-                     "\" then \"" + visible(r.tail) + "\", set \"" +
-                     visible(r.set) + "\"");
+        SCOPED_TRACE(std::to_string(n) + " of \"" + printable(r.pattern) +
+                     "\" then \"" + printable(r.tail) + "\", set \"" +
+                     printable(r.set) + "\"");
         Scan scan("", cycle(r.pattern, n) + r.tail);
         ZString token = r.include ? scan.view.getTokenInclude(r.set.c_str())
                                   : scan.view.getTokenExclude(r.set.c_str());
@@ -744,7 +732,7 @@ TEST(ZStringScan, LinesAndContainersOverRunsOfEveryLength) {
         ptrdiff_t consumed;
       } endings[] = {{"", 0}, {"\nz", 1}, {"\r\nz", 2}, {"\rz", 2}};
       for (const auto &e : endings) {
-        SCOPED_TRACE(visible(e.after));
+        SCOPED_TRACE(printable(e.after));
         Scan line("", run + e.after);
         EXPECT_TRUE(isPieceAt(line.view.goeol(), line.start, run));
         EXPECT_EQ(line.moved(), count + e.consumed);
@@ -779,8 +767,8 @@ TEST(ZStringScan, FindOverRunsOfEveryLength) {
   atEveryScanLevel([&] {
     for (size_t n : runLengths()) {
       for (const auto &s : searches) {
-        SCOPED_TRACE(std::to_string(n) + " of \"" + visible(s.pattern) +
-                     "\" then \"" + visible(s.after) + "\"");
+        SCOPED_TRACE(std::to_string(n) + " of \"" + printable(s.pattern) +
+                     "\" then \"" + printable(s.after) + "\"");
         Scan scan("", cycle(s.pattern, n) + s.after);
         GuardedBytes needle(s.needle);
         const int expected = s.found ? static_cast<int>(n) : 0;

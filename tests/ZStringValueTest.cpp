@@ -2,47 +2,19 @@
 // boolValue. The views over table rows end flush with a guard page, so a read
 // past a view's end faults instead of passing unnoticed.
 
+#include "GroupingLocale.h"
 #include "GuardedBytes.h"
+#include "PlainReference.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <locale>
-#include <sstream>
 #include <string>
 
 using brindle::ZString;
 
 namespace {
-
-// What the standard formatted extraction of an int makes of the same bytes.
-int streamInt(const std::string &bytes) {
-  std::istringstream stream(bytes);
-  int value = 0;
-  stream >> value;
-  return value;
-}
-
-// Groups digits in threes with ',' and is otherwise the classic locale.
-struct CommaGrouping : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
-// Installs a global locale for one scope, restoring the previous one even
-// when an assertion leaves the test early.
-class ScopedGlobalLocale {
-public:
-  explicit ScopedGlobalLocale(const std::locale &locale)
-      : previous(std::locale::global(locale)) {}
-  ~ScopedGlobalLocale() { std::locale::global(previous); }
-  ScopedGlobalLocale(const ScopedGlobalLocale &) = delete;
-  ScopedGlobalLocale &operator=(const ScopedGlobalLocale &) = delete;
-
-private:
-  std::locale previous;
-};
 
 // Moves the view's cursor to its end; the whole-view operations ignore it.
 void moveCursorToEnd(ZString &view) { view.incrementCursor(INT_MAX); }
@@ -91,7 +63,7 @@ TEST(ZStringAsInteger, ReadsAsStreamExtractionDoes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(streamInt(c.bytes), c.expected)
+    EXPECT_EQ(plain::asInteger(c.bytes), c.expected)
         << "table drifted from the stream";
     GuardedBytes bytes(c.bytes);
     ZString view = bytes.view();
@@ -111,9 +83,9 @@ TEST(ZStringAsInteger, StopsAtTheViewsEnd) {
 }
 
 TEST(ZStringAsInteger, FollowsTheStreamUnderAGroupingGlobalLocale) {
-  ScopedGlobalLocale grouping(
-      std::locale(std::locale::classic(), new CommaGrouping));
-  ASSERT_EQ(streamInt("1,000"), 1000) << "the grouping locale is not in effect";
+  ScopedGlobalLocale grouping(groupingLocale());
+  ASSERT_EQ(plain::asInteger("1,000"), 1000)
+      << "the grouping locale is not in effect";
   const char *const inputs[] = {
       "1,000",
       "12,345,678",
@@ -135,7 +107,7 @@ TEST(ZStringAsInteger, FollowsTheStreamUnderAGroupingGlobalLocale) {
   for (const char *input : inputs) {
     SCOPED_TRACE(input);
     GuardedBytes bytes{std::string(input)};
-    EXPECT_EQ(bytes.view().asInteger(), streamInt(input));
+    EXPECT_EQ(bytes.view().asInteger(), plain::asInteger(input));
   }
 }
 

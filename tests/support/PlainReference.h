@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plain {
@@ -230,6 +231,10 @@ inline int asInteger(const char *bytes, size_t length) {
   int value = 0;
   stream >> value;
   return value;
+}
+
+inline int asInteger(std::string_view bytes) {
+  return asInteger(bytes.data(), bytes.size());
 }
 
 } // namespace plain
