@@ -9,6 +9,7 @@
 // byte and a byte set, then the program: per step an operation byte, the
 // view's cursor, the second view's cursor and one argument byte.
 
+#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
@@ -311,14 +312,18 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
   }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+void runProgram(const uint8_t *data, size_t size) {
   FuzzInput in(data, size);
   GuardedBytes bytes(in.takeLongText());
   GuardedBytes second(in.takeText());
   Differential differential(bytes, second, in.takeText());
   while (!in.empty())
     differential.step(in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  atEveryScanLevel([&] { runProgram(data, size); });
   return 0;
 }

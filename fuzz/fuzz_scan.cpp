@@ -7,11 +7,12 @@
 // a second view (the argument of the operations that take a view), then the
 // program: an operation byte followed by its arguments, repeated.
 
-#include <brindle/Exception.h>
+#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "Require.h"
 #include "ViewFields.h"
+#include <brindle/Exception.h>
 #include <brindle/ZString.h>
 
 #include <algorithm>
@@ -453,14 +454,18 @@ void ScanSession::runSetCursor(char *target, const Extent &before) {
   }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+void runProgram(const uint8_t *data, size_t size) {
   FuzzInput in(data, size);
   GuardedBytes mainBytes(in.takeLongText());
   GuardedBytes otherBytes(in.takeText());
   ScanSession session(mainBytes, otherBytes);
   while (!in.empty())
     session.step(in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  atEveryScanLevel([&] { runProgram(data, size); });
   return 0;
 }

@@ -50,32 +50,24 @@ public:
   // width bytes at p compare equal to the needle; null when there is none.
   // An empty needle matches at `from`.
   char *findIn(char *from, char *stop) const {
-    if (static_cast<size_t>(stop - from) < width)
-      return nullptr;
     if (width == 0)
       return from;
     // A match of the significant bytes must still leave room for all width.
-    const char *hit = detail::findBytes(from, stop - (width - significant),
-                                        bytes, significant);
-    return hit ? from + (hit - from) : nullptr;
+    if (static_cast<size_t>(stop - from) < width)
+      return nullptr;
+    return detail::scan::findBytes(from, stop - (width - significant), bytes,
+                                   significant);
   }
 
   // The first `max` matches from `from` on, each after the one before it
   // ends, written to `found`; returns how many, fewer when none is left.
-  // A one-byte needle is sought many matches at a time.
-  size_t findAllIn(char *from, char *stop, const char **found,
-                   size_t max) const {
-    if (width == 1)
-      return detail::findAll(from, stop, *bytes, found, max);
-    size_t count = 0;
-    for (char *p = from; count < max; ++count) {
-      char *hit = findIn(p, stop);
-      if (!hit)
-        break;
-      found[count] = hit;
-      p = hit + width;
+  size_t findAllIn(char *from, char *stop, char **found, size_t max) const {
+    if (width == 0) {
+      std::fill_n(found, max, from);
+      return max;
     }
-    return count;
+    return detail::scan::findAll(from, stop, bytes, significant, width, found,
+                                 max);
   }
 
 private:
@@ -130,19 +122,6 @@ bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
 }
 
-// The first member of the C string `set` in [from, stop), or stop. A lone
-// member is sought by memchr; no table is built for it.
-const char *firstMember(const char *from, const char *stop, const char *set) {
-  if (set[0] == '\0' || from == stop)
-    return stop;
-  if (set[1] == '\0') {
-    const void *hit =
-        std::memchr(from, set[0], static_cast<size_t>(stop - from));
-    return hit ? static_cast<const char *>(hit) : stop;
-  }
-  return detail::ByteSet(set).findMember(from, stop);
-}
-
 // A line of goeol's that holds a CR, the first at `firstCr`: where it ends
 // and where the next begins, after the LF or at `stop`.
 struct CrLine {
@@ -155,25 +134,13 @@ struct CrLine {
 // CRs only those at even offsets from the run's start are met. Out of line,
 // so that the common line, without CR, needs fewer registers.
 __attribute__((noinline)) CrLine crLine(char *firstCr, char *stop) {
-  auto *lf = static_cast<char *>(
-      std::memchr(firstCr, '\n', static_cast<size_t>(stop - firstCr)));
+  char *lf = detail::scan::findByte(firstCr, stop, '\n');
   char *scanned = lf ? lf : stop;
-  auto *lastCr = static_cast<char *>(
-      memrchr(firstCr, '\r', static_cast<size_t>(scanned - firstCr)));
+  char *lastCr = detail::scan::findLastByte(firstCr, scanned, '\r');
   char *runStart = lastCr;
   while (runStart > firstCr && runStart[-1] == '\r')
     --runStart;
   return {runStart + ((lastCr - runStart) & ~ptrdiff_t(1)), lf ? lf + 1 : stop};
-}
-
-// The next opening or closing byte of a container in [from, stop); null when
-// there is none. A quote opens and closes alike.
-const char *nextOpenerOrCloser(const char *from, const char *stop, char opener,
-                               char closer) {
-  if (opener == closer)
-    return static_cast<const char *>(
-        std::memchr(from, closer, static_cast<size_t>(stop - from)));
-  return detail::findEither(from, stop, closer, opener);
 }
 
 } // namespace
@@ -301,13 +268,13 @@ std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
   Needle separator(needle, width);
   SectionBatch sections(list);
   // Bytes before the cursor belong to no section.
-  const char *hits[256];
+  char *hits[256];
   while (cuts > 0) {
     size_t wanted = std::min(cuts, std::size(hits));
     size_t found = separator.findAllIn(cursor, stop, hits, wanted);
     for (size_t i = 0; i < found; ++i) {
       sections.add(cursor, static_cast<size_t>(hits[i] - cursor));
-      cursor += hits[i] - cursor + width;
+      cursor = hits[i] + width;
     }
     if (found < wanted)
       break;
@@ -366,13 +333,13 @@ void ZString::pop() {
 
 ZString ZString::getTokenInclude(const char *include) {
   char *start = cursor;
-  cursor += detail::ByteSet(include).skipMembers(cursor, end()) - cursor;
+  cursor = detail::scan::skipMembers(cursor, end(), include);
   return ZString(start, static_cast<size_t>(cursor - start));
 }
 
 ZString ZString::getTokenExclude(const char *exclude) {
   char *start = cursor;
-  cursor += firstMember(cursor, end(), exclude) - cursor;
+  cursor = detail::scan::findMember(cursor, end(), exclude);
   return ZString(start, static_cast<size_t>(cursor - start));
 }
 
@@ -381,11 +348,8 @@ ZString ZString::getTokenExclude(std::string exclude) {
 }
 
 int ZString::skipWhitespace() {
-  const char *whitespace = " \n\t";
   char *start = cursor;
-  // Most calls meet no whitespace at all; one test settles those.
-  if (!eod() && isCharacter(*cursor, whitespace))
-    cursor += detail::ByteSet(whitespace).skipMembers(cursor, end()) - cursor;
+  cursor = detail::scan::skipWhitespace(cursor, end());
   return static_cast<int>(cursor - start);
 }
 
@@ -429,13 +393,13 @@ ZString ZString::goeol() {
   char *stop = end();
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
-  const char *first = detail::findEither(start, stop, '\n', '\r');
+  char *first = detail::scan::findEither(start, stop, '\n', '\r');
   if (first && *first == '\r') {
-    CrLine line = crLine(start + (first - start), stop);
+    CrLine line = crLine(first, stop);
     cursor = line.next;
     return ZString(start, static_cast<size_t>(line.end - start));
   }
-  char *lineEnd = first ? start + (first - start) : stop;
+  char *lineEnd = first ? first : stop;
   cursor = first ? lineEnd + 1 : stop;
   return ZString(start, static_cast<size_t>(lineEnd - start));
 }
@@ -468,8 +432,8 @@ ZString ZString::getContainer() {
   size_t level = 0;
   // Only the opening and closing bytes matter. The closing test comes first,
   // so a quote never nests.
-  while (const char *hit = nextOpenerOrCloser(cursor, stop, opener, closer)) {
-    cursor += hit - cursor + 1;
+  while (char *hit = detail::scan::findEither(cursor, stop, closer, opener)) {
+    cursor = hit + 1;
     if (*hit == closer) {
       if (level == 0)
         return ZString(start, static_cast<size_t>(cursor - start));

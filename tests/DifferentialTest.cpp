@@ -4,11 +4,11 @@
 // bytes lie flush against a guard page, so a load past a view's end faults,
 // and the scans run once at each vector level this machine supports.
 
-#include "scan/ByteScan.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
 #include "PrintableBytes.h"
 #include "RandomText.h"
+#include "ScanLevels.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@
 #include <vector>
 
 using brindle::ZString;
-using brindle::detail::ScanLevel;
 
 namespace plain {
 
@@ -49,53 +48,7 @@ void PrintTo(const Sections &split, std::ostream *os) {
 
 namespace {
 
-const char *nameOf(ScanLevel level) {
-  switch (level) {
-  case ScanLevel::Portable: return "Portable";
-  case ScanLevel::Sse42: return "Sse42";
-  case ScanLevel::Avx2: return "Avx2";
-  }
-  return "Unknown";
-}
-
-} // namespace
-
-namespace brindle::detail {
-
-void PrintTo(ScanLevel level, std::ostream *os) { *os << nameOf(level); }
-
-} // namespace brindle::detail
-
-namespace {
-
 using Random = std::mt19937;
-
-// Scan tests take the scan level as their parameter.
-class ScanLevelTest : public ::testing::TestWithParam<ScanLevel> {
-protected:
-  void SetUp() override { brindle::detail::useScanLevel(GetParam()); }
-  void TearDown() override {
-    brindle::detail::useScanLevel(brindle::detail::widestScanLevel());
-  }
-};
-
-std::vector<ScanLevel> supportedLevels() {
-  std::vector<ScanLevel> levels;
-  for (ScanLevel level :
-       {ScanLevel::Portable, ScanLevel::Sse42, ScanLevel::Avx2})
-    if (level <= brindle::detail::widestScanLevel())
-      levels.push_back(level);
-  return levels;
-}
-
-std::string levelName(const ::testing::TestParamInfo<ScanLevel> &info) {
-  return nameOf(info.param);
-}
-
-#define BRINDLE_SCAN_LEVEL_SUITE(suite)                                        \
-  class suite : public ScanLevelTest {};                                       \
-  INSTANTIATE_TEST_SUITE_P(, suite, ::testing::ValuesIn(supportedLevels()),    \
-                           levelName)
 
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialTokens);
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialWhitespace);

@@ -1,17 +1,18 @@
 // Cursor movement, tokens and scans. Every view under test ends exactly at an
 // inaccessible page (GuardedBytes), so a read past its end faults.
 
-#include "scan/ByteScan.h"
-#include <brindle/Exception.h>
 #include "GuardedBytes.h"
 #include "PlainReference.h"
 #include "PrintableBytes.h"
+#include "ScanLevels.h"
+#include <brindle/Exception.h>
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -63,20 +64,25 @@ testing::AssertionResult isNothing(ZString piece) {
   return testing::AssertionSuccess();
 }
 
-// Runs `body` at every scan level this machine supports, so that each vector
-// width meets every tail; the widest level is in force again afterwards.
-template <class Body> void atEveryScanLevel(Body body) {
-  using brindle::detail::ScanLevel;
-  for (ScanLevel level :
-       {ScanLevel::Portable, ScanLevel::Sse42, ScanLevel::Avx2}) {
-    if (level > brindle::detail::widestScanLevel())
-      continue;
-    SCOPED_TRACE("scan level " + std::to_string(static_cast<int>(level)));
-    brindle::detail::useScanLevel(level);
-    body();
-  }
-  brindle::detail::useScanLevel(brindle::detail::widestScanLevel());
+// Outside the tests that choose one, the scans run at the level chosen at
+// start-up: the widest, or a lower one that BRINDLE_SCAN_LEVEL names (the
+// test ScanLevelFromEnvironment runs this with the variable set).
+TEST(ZStringScanLevel, StartsAtTheWidestOrTheOneTheEnvironmentNames) {
+  using namespace brindle::detail;
+  ScanLevel expected = widestScanLevel();
+  const char *named = std::getenv("BRINDLE_SCAN_LEVEL");
+  for (ScanLevel level : supportedScanLevels())
+    if (named && scanLevelName(level) == std::string(named))
+      expected = level;
+  EXPECT_EQ(currentScanLevel(), expected);
 }
+
+BRINDLE_SCAN_LEVEL_SUITE(ZStringToken);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringWhitespace);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringFind);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringGoeol);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringContainer);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringScan);
 
 // --- Cursor movement ---------------------------------------------------------
 
@@ -230,7 +236,7 @@ TEST(ZStringStack, PopClampsSavedCursorIntoTheView) {
 
 // --- Tokens and whitespace ---------------------------------------------------
 
-TEST(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
+TEST_P(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
   enum Op { Include, Exclude, ExcludeString };
   struct Case {
     Op op;
@@ -256,25 +262,23 @@ TEST(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
       {ExcludeString, " (", "ab(c d", "ab"},
       {ExcludeString, " \0("s, "ab(c d", "ab(c"}, // '(' follows the zero byte
   };
-  atEveryScanLevel([&] {
-    for (const auto &prefix : kPrefixes) {
-      for (const auto &c : cases) {
-        SCOPED_TRACE("set \"" + printable(c.set) + "\" over \"" +
-                     printable(c.text) + "\" after \"" + printable(prefix) +
-                     "\"");
-        Scan scan(prefix, c.text);
-        ZString &view = scan.view;
-        ZString token = c.op == Include   ? view.getTokenInclude(c.set.c_str())
-                        : c.op == Exclude ? view.getTokenExclude(c.set.c_str())
-                                          : view.getTokenExclude(c.set);
-        EXPECT_TRUE(isPieceAt(token, scan.start, c.token));
-        EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(c.token.size()));
-      }
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE("set \"" + printable(c.set) + "\" over \"" +
+                   printable(c.text) + "\" after \"" + printable(prefix) +
+                   "\"");
+      Scan scan(prefix, c.text);
+      ZString &view = scan.view;
+      ZString token = c.op == Include   ? view.getTokenInclude(c.set.c_str())
+                      : c.op == Exclude ? view.getTokenExclude(c.set.c_str())
+                                        : view.getTokenExclude(c.set);
+      EXPECT_TRUE(isPieceAt(token, scan.start, c.token));
+      EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(c.token.size()));
     }
-  });
+  }
 }
 
-TEST(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
+TEST_P(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
   struct Case {
     std::string text;
     int skipped;
@@ -282,16 +286,14 @@ TEST(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
       {"  \t\nabc", 4}, {"   ", 3},   {"\r\nabc", 0}, // CR is not whitespace
       {"\v\f", 0},      {" \0 "s, 1}, {"", 0},
   };
-  atEveryScanLevel([&] {
-    for (const auto &prefix : kPrefixes) {
-      for (const auto &c : cases) {
-        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
-        Scan scan(prefix, c.text);
-        EXPECT_EQ(scan.view.skipWhitespace(), c.skipped);
-        EXPECT_EQ(scan.moved(), c.skipped);
-      }
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
+      Scan scan(prefix, c.text);
+      EXPECT_EQ(scan.view.skipWhitespace(), c.skipped);
+      EXPECT_EQ(scan.moved(), c.skipped);
     }
-  });
+  }
 }
 
 // --- Literal tests -----------------------------------------------------------
@@ -394,7 +396,7 @@ TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
 
 // --- Search ------------------------------------------------------------------
 
-TEST(ZStringFind, DistanceToFirstMatchOrZero) {
+TEST_P(ZStringFind, DistanceToFirstMatchOrZero) {
   struct Case {
     std::string text;
     std::string needle;
@@ -419,25 +421,23 @@ TEST(ZStringFind, DistanceToFirstMatchOrZero) {
       {"ab\0z"s, "b\0q"s, 0, 1}, // bytes after a shared zero byte don't count
       {"ab\0"s, "b\0q"s, 0, 0},  // but the needle's whole length must fit
   };
-  atEveryScanLevel([&] {
-    for (const auto &prefix : kPrefixes) {
-      for (const auto &c : cases) {
-        SCOPED_TRACE(printable(c.text) + " find " + printable(c.needle) +
-                     " from " + std::to_string(c.needleCursor) + " after " +
-                     printable(prefix));
-        Scan scan(prefix, c.text);
-        GuardedBytes needleBytes(c.needle);
-        ZString needle = needleBytes.view();
-        needle.incrementCursor(c.needleCursor);
-        EXPECT_EQ(scan.view.find(needle), c.distance);
-        EXPECT_EQ(scan.moved(), c.distance);
-        EXPECT_EQ(needle.getCursor(), needleBytes.data() + c.needleCursor);
-      }
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " find " + printable(c.needle) +
+                   " from " + std::to_string(c.needleCursor) + " after " +
+                   printable(prefix));
+      Scan scan(prefix, c.text);
+      GuardedBytes needleBytes(c.needle);
+      ZString needle = needleBytes.view();
+      needle.incrementCursor(c.needleCursor);
+      EXPECT_EQ(scan.view.find(needle), c.distance);
+      EXPECT_EQ(scan.moved(), c.distance);
+      EXPECT_EQ(needle.getCursor(), needleBytes.data() + c.needleCursor);
     }
-  });
+  }
 }
 
-TEST(ZStringFind, LeavesTheMatchUnparsed) {
+TEST_P(ZStringFind, LeavesTheMatchUnparsed) {
   GuardedBytes bytes(std::string("this is a test string for MX 250xyzabc"));
   ZString view = bytes.view();
   EXPECT_EQ(view.find(ZString("MX")), 26);
@@ -498,20 +498,18 @@ const GoeolCase kGoeolCases[] = {
     {"\r\rx\r\n", "\r\rx", 5}, // the last run of CRs decides
 };
 
-TEST(ZStringGoeol, LineEndsAndCarriageReturns) {
-  atEveryScanLevel([&] {
-    for (const auto &prefix : kPrefixes) {
-      for (const auto &c : kGoeolCases) {
-        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
-        Scan scan(prefix, c.text);
-        EXPECT_TRUE(isPieceAt(scan.view.goeol(), scan.start, c.line));
-        EXPECT_EQ(scan.moved(), c.cursor);
-      }
+TEST_P(ZStringGoeol, LineEndsAndCarriageReturns) {
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : kGoeolCases) {
+      SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
+      Scan scan(prefix, c.text);
+      EXPECT_TRUE(isPieceAt(scan.view.goeol(), scan.start, c.line));
+      EXPECT_EQ(scan.moved(), c.cursor);
     }
-  });
+  }
 }
 
-TEST(ZStringGoeol, ReadsLineAfterLine) {
+TEST_P(ZStringGoeol, ReadsLineAfterLine) {
   GuardedBytes bytes(std::string("one\r\ntwo\nthree"));
   ZString view = bytes.view();
   EXPECT_EQ(view.goeol().str(), "one");
@@ -531,23 +529,20 @@ std::vector<std::string> allShortLines() {
   return all;
 }
 
-TEST(ZStringGoeol, MatchesByteWiseStepsOnAllShortInputs) {
-  atEveryScanLevel([&] {
-    for (const auto &text : allShortLines()) {
-      GuardedBytes bytes(text);
-      for (size_t from = 0; from <= text.size(); ++from) {
-        SCOPED_TRACE(printable(text) + " from " + std::to_string(from));
-        plain::Outcome expected =
-            plain::goeol(bytes.data(), bytes.size(), from);
-        ZString view = bytes.view();
-        view.incrementCursor(static_cast<int>(from));
-        ZString line = view.goeol();
-        ASSERT_TRUE(isPieceAt(line, bytes.data() + from,
-                              text.substr(from, expected.piece->length)));
-        ASSERT_EQ(view.getCursor(), bytes.data() + expected.cursor);
-      }
+TEST_P(ZStringGoeol, MatchesByteWiseStepsOnAllShortInputs) {
+  for (const auto &text : allShortLines()) {
+    GuardedBytes bytes(text);
+    for (size_t from = 0; from <= text.size(); ++from) {
+      SCOPED_TRACE(printable(text) + " from " + std::to_string(from));
+      plain::Outcome expected = plain::goeol(bytes.data(), bytes.size(), from);
+      ZString view = bytes.view();
+      view.incrementCursor(static_cast<int>(from));
+      ZString line = view.goeol();
+      ASSERT_TRUE(isPieceAt(line, bytes.data() + from,
+                            text.substr(from, expected.piece->length)));
+      ASSERT_EQ(view.getCursor(), bytes.data() + expected.cursor);
     }
-  });
+  }
 }
 
 TEST(ZStringIfCRLF, TrimsOneLfThenOneCr) {
@@ -584,7 +579,7 @@ TEST(ZStringIfCRLF, TrimsOneLfThenOneCr) {
   }
 }
 
-TEST(ZStringContainer, NestingQuotesAndMixedBrackets) {
+TEST_P(ZStringContainer, NestingQuotesAndMixedBrackets) {
   struct Case {
     std::string text;
     std::optional<std::string> container; // none: ZString()
@@ -609,23 +604,21 @@ TEST(ZStringContainer, NestingQuotesAndMixedBrackets) {
       {"<a>", std::nullopt, 0},
       {"", std::nullopt, 0},
   };
-  atEveryScanLevel([&] {
-    for (const auto &prefix : kPrefixes) {
-      for (const auto &c : cases) {
-        SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
-        Scan scan(prefix, c.text);
-        ZString container = scan.view.getContainer();
-        if (c.container)
-          EXPECT_TRUE(isPieceAt(container, scan.start, *c.container));
-        else
-          EXPECT_TRUE(isNothing(container));
-        EXPECT_EQ(scan.moved(), c.cursor);
-      }
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
+      Scan scan(prefix, c.text);
+      ZString container = scan.view.getContainer();
+      if (c.container)
+        EXPECT_TRUE(isPieceAt(container, scan.start, *c.container));
+      else
+        EXPECT_TRUE(isNothing(container));
+      EXPECT_EQ(scan.moved(), c.cursor);
     }
-  });
+  }
 }
 
-TEST(ZStringContainer, AfterATokenLeavesTheTail) {
+TEST_P(ZStringContainer, AfterATokenLeavesTheTail) {
   GuardedBytes bytes(
       std::string("test(this is a container (with a nesting))012345"));
   ZString view = bytes.view();
@@ -638,7 +631,7 @@ TEST(ZStringContainer, AfterATokenLeavesTheTail) {
 
 // --- Scans over awkward extents ----------------------------------------------
 
-TEST(ZStringScan, DefaultViewYieldsNothing) {
+TEST_P(ZStringScan, DefaultViewYieldsNothing) {
   ZString view;
   EXPECT_TRUE(view.eod());
   EXPECT_EQ(view.incrementCursor(1), 0);
@@ -678,7 +671,7 @@ std::string cycle(const std::string &pattern, size_t n) {
   return out;
 }
 
-TEST(ZStringScan, TokensOverRunsOfEveryLength) {
+TEST_P(ZStringScan, TokensOverRunsOfEveryLength) {
   const std::string high = "a~\x80\xe9\xff";
   struct Run {
     bool include;
@@ -701,53 +694,49 @@ TEST(ZStringScan, TokensOverRunsOfEveryLength) {
       {false, "\x80", "a", "\x80\xff"},
       {false, "xb", "a", "b\xff"},
   };
-  atEveryScanLevel([&] {
-    for (size_t n : runLengths()) {
-      for (const auto &r : runs) {
-        SCOPED_TRACE(std::to_string(n) + " of \"" + printable(r.pattern) +
-                     "\" then \"" + printable(r.tail) + "\", set \"" +
-                     printable(r.set) + "\"");
-        Scan scan("", cycle(r.pattern, n) + r.tail);
-        ZString token = r.include ? scan.view.getTokenInclude(r.set.c_str())
-                                  : scan.view.getTokenExclude(r.set.c_str());
-        EXPECT_EQ(token.getLength(), n);
-        EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(n));
-      }
-      for (const std::string &tail : {""s, "\r"s, "x"s}) {
-        Scan blanks("", cycle(" \t\n", n) + tail);
-        EXPECT_EQ(blanks.view.skipWhitespace(), static_cast<int>(n));
-      }
+  for (size_t n : runLengths()) {
+    for (const auto &r : runs) {
+      SCOPED_TRACE(std::to_string(n) + " of \"" + printable(r.pattern) +
+                   "\" then \"" + printable(r.tail) + "\", set \"" +
+                   printable(r.set) + "\"");
+      Scan scan("", cycle(r.pattern, n) + r.tail);
+      ZString token = r.include ? scan.view.getTokenInclude(r.set.c_str())
+                                : scan.view.getTokenExclude(r.set.c_str());
+      EXPECT_EQ(token.getLength(), n);
+      EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(n));
     }
-  });
+    for (const std::string &tail : {""s, "\r"s, "x"s}) {
+      Scan blanks("", cycle(" \t\n", n) + tail);
+      EXPECT_EQ(blanks.view.skipWhitespace(), static_cast<int>(n));
+    }
+  }
 }
 
-TEST(ZStringScan, LinesAndContainersOverRunsOfEveryLength) {
-  atEveryScanLevel([&] {
-    for (size_t n : runLengths()) {
-      SCOPED_TRACE(n);
-      const std::string run = cycle("ab\0\xe9"s, n);
-      const auto count = static_cast<ptrdiff_t>(n);
-      const struct Ending {
-        std::string after;
-        ptrdiff_t consumed;
-      } endings[] = {{"", 0}, {"\nz", 1}, {"\r\nz", 2}, {"\rz", 2}};
-      for (const auto &e : endings) {
-        SCOPED_TRACE(printable(e.after));
-        Scan line("", run + e.after);
-        EXPECT_TRUE(isPieceAt(line.view.goeol(), line.start, run));
-        EXPECT_EQ(line.moved(), count + e.consumed);
-      }
-      Scan closed("", "(" + run + ")z");
-      EXPECT_EQ(closed.view.getContainer().getLength(), n + 2);
-      EXPECT_EQ(closed.moved(), count + 2);
-      Scan unclosed("", "(" + run);
-      EXPECT_TRUE(isNothing(unclosed.view.getContainer()));
-      EXPECT_EQ(unclosed.moved(), count + 1);
+TEST_P(ZStringScan, LinesAndContainersOverRunsOfEveryLength) {
+  for (size_t n : runLengths()) {
+    SCOPED_TRACE(n);
+    const std::string run = cycle("ab\0\xe9"s, n);
+    const auto count = static_cast<ptrdiff_t>(n);
+    const struct Ending {
+      std::string after;
+      ptrdiff_t consumed;
+    } endings[] = {{"", 0}, {"\nz", 1}, {"\r\nz", 2}, {"\rz", 2}};
+    for (const auto &e : endings) {
+      SCOPED_TRACE(printable(e.after));
+      Scan line("", run + e.after);
+      EXPECT_TRUE(isPieceAt(line.view.goeol(), line.start, run));
+      EXPECT_EQ(line.moved(), count + e.consumed);
     }
-  });
+    Scan closed("", "(" + run + ")z");
+    EXPECT_EQ(closed.view.getContainer().getLength(), n + 2);
+    EXPECT_EQ(closed.moved(), count + 2);
+    Scan unclosed("", "(" + run);
+    EXPECT_TRUE(isNothing(unclosed.view.getContainer()));
+    EXPECT_EQ(unclosed.moved(), count + 1);
+  }
 }
 
-TEST(ZStringScan, FindOverRunsOfEveryLength) {
+TEST_P(ZStringScan, FindOverRunsOfEveryLength) {
   const std::string longNeedle = std::string(40, 'c') + "d";
   struct Search {
     std::string pattern; // n bytes repeating this come first
@@ -764,19 +753,17 @@ TEST(ZStringScan, FindOverRunsOfEveryLength) {
       {"a", longNeedle.substr(1), longNeedle, false},
       {"bac", "bxc", "bxc", true}, // every b..c is a near miss
   };
-  atEveryScanLevel([&] {
-    for (size_t n : runLengths()) {
-      for (const auto &s : searches) {
-        SCOPED_TRACE(std::to_string(n) + " of \"" + printable(s.pattern) +
-                     "\" then \"" + printable(s.after) + "\"");
-        Scan scan("", cycle(s.pattern, n) + s.after);
-        GuardedBytes needle(s.needle);
-        const int expected = s.found ? static_cast<int>(n) : 0;
-        EXPECT_EQ(scan.view.find(needle.view()), expected);
-        EXPECT_EQ(scan.moved(), expected);
-      }
+  for (size_t n : runLengths()) {
+    for (const auto &s : searches) {
+      SCOPED_TRACE(std::to_string(n) + " of \"" + printable(s.pattern) +
+                   "\" then \"" + printable(s.after) + "\"");
+      Scan scan("", cycle(s.pattern, n) + s.after);
+      GuardedBytes needle(s.needle);
+      const int expected = s.found ? static_cast<int>(n) : 0;
+      EXPECT_EQ(scan.view.find(needle.view()), expected);
+      EXPECT_EQ(scan.moved(), expected);
     }
-  });
+  }
 }
 
 } // namespace

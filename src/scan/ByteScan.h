@@ -1,91 +1,88 @@
-#ifndef BRINDLE_BYTESCAN_H
-#define BRINDLE_BYTESCAN_H
+#ifndef BRINDLE_SCAN_BYTESCAN_H
+#define BRINDLE_SCAN_BYTESCAN_H
 
-// Internal byte-scanning primitives behind ZString's scans and searches; not
-// part of the library's interface and not installed.
+// The byte scans behind ZString's tokens, lines, containers, searches and
+// splits. Every choice of how to scan bytes is made here and below, so that
+// ZString.cpp states only the rules of its operations. Internal: not part of
+// the library's interface and not installed.
 //
-// Each works on the bytes of [from, stop) and reads none outside them: vector
-// loads are made only while a whole vector lies within the range, and the
-// rest is done a byte at a time or on a copy. On x86-64 the widest of AVX2,
-// SSE4.2 (with SSSE3) or plain code is chosen once at run time; elsewhere only
-// the plain code exists.
+// Each scan works on the bytes of [from, stop) and reads none outside them.
+// The work is done by the entry points of the scan level in force
+// (ScanKernels.h), chosen once at start-up.
 
-#include <brindle/brindle_export.h>
+#include "scan/ScanKernels.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
+#include <string.h> // memrchr
 
 namespace brindle {
 namespace detail {
+namespace scan {
 
-// The instruction sets a scan may use; each level includes those before it.
-enum class ScanLevel { Portable, Sse42, Avx2 };
+inline const ScanKernels &kernels() {
+  return *activeKernels.load(std::memory_order_relaxed);
+}
 
-// The widest level this machine supports, which scans use unless told
-// otherwise.
-BRINDLE_EXPORT ScanLevel widestScanLevel();
-// Makes scans use `wanted`, lowered to the widest supported one, so that tests
-// reach every code path the machine can run.
-BRINDLE_EXPORT void useScanLevel(ScanLevel wanted);
+// The first byte that is not a member of the C string `set`, or stop when
+// all are. Its terminator is never a member.
+inline char *skipMembers(char *from, char *stop, const char *set) {
+  return kernels().skipMembers(from, stop, set);
+}
 
-// A set of bytes for scans that stop at the first member or non-member.
-// Sets of up to 16 bytes are tried first with SSE4.2's string compare, which
-// needs no table. Longer scans, larger sets and the plain code use a 256-entry
-// membership table, a bit per byte value, laid out by nibbles so that
-// byte-wise tests and vector lookups both read it; it is built at most once
-// per scan, in one pass over the members.
-class ByteSet {
-public:
-  // The bytes of the C string `members`, which must outlive the set; its
-  // terminator is never a member. Only measures `members`.
-  explicit ByteSet(const char *members);
+// The first byte that is a member of the C string `set`, or stop when none
+// is.
+inline char *findMember(char *from, char *stop, const char *set) {
+  return kernels().findMember(from, stop, set);
+}
 
-  // The first byte of [from, stop) that is not a member; stop when all are.
-  const char *skipMembers(const char *from, const char *stop);
-  // The first byte of [from, stop) that is a member; stop when none is.
-  const char *findMember(const char *from, const char *stop);
+// The first byte that is not a blank, LF or TAB, or stop.
+inline char *skipWhitespace(char *from, char *stop) {
+  // Most calls meet no whitespace at all; one test settles those.
+  if (from == stop || (*from != ' ' && *from != '\n' && *from != '\t'))
+    return from;
+  return kernels().skipMembers(from, stop, " \n\t");
+}
 
-  // Byte b is a member when bit bitOf(b) of rows[rowOf(b)] is set: rows 0-15
-  // hold the bytes below 0x80, rows 16-31 the others, each row the bytes of
-  // one low nibble, a bit for each high nibble of its half.
-  struct Table {
-    uint8_t rows[32];
-    bool hasHigh; // any member from 0x80 on
-  };
+// The first byte that equals `byte`; null when none does.
+inline char *findByte(char *from, char *stop, char byte) {
+  return static_cast<char *>(
+      std::memchr(from, byte, static_cast<size_t>(stop - from)));
+}
 
-private:
-  static unsigned rowOf(unsigned char byte) {
-    return ((byte >> 3) & 16) | (byte & 15);
-  }
-  static unsigned bitOf(unsigned char byte) { return (byte >> 4) & 7; }
+// The last byte that equals `byte`; null when none does.
+inline char *findLastByte(char *from, char *stop, char byte) {
+  return static_cast<char *>(
+      memrchr(from, byte, static_cast<size_t>(stop - from)));
+}
 
-  bool contains(char ch) const {
-    auto byte = static_cast<unsigned char>(ch);
-    return (table.rows[rowOf(byte)] >> bitOf(byte)) & 1;
-  }
-  void buildTable();
-  const char *scan(const char *from, const char *stop, bool member);
+// The first byte that equals `a` or `b`, which may be the same byte; null
+// when none does.
+inline char *findEither(char *from, char *stop, char a, char b) {
+  if (a == b)
+    return findByte(from, stop, a);
+  return kernels().findEither(from, stop, a, b);
+}
 
-  const char *members;
-  size_t count;
-  Table table; // filled by buildTable
-};
+// The first p with p + n <= stop where the n bytes at p equal the n bytes
+// at `needle`, compared as memcmp compares; null when there is none. Needs
+// n >= 1.
+inline char *findBytes(char *from, char *stop, const char *needle, size_t n) {
+  if (static_cast<size_t>(stop - from) < n)
+    return nullptr;
+  if (n == 1)
+    return findByte(from, stop, *needle);
+  return kernels().findBytes(from, stop, needle, n);
+}
 
-// The first position p of [from, stop) with p + n <= stop where the n bytes
-// at p equal the n bytes at `needle` (compared as memcmp compares); null when
-// there is none. n must be at least 1.
-const char *findBytes(const char *from, const char *stop, const char *needle,
-                      size_t n);
+// The first `max` matches of the n bytes at `needle` (n >= 1), each taken
+// as `width` bytes long (width >= n): a match must leave room for all
+// `width`, and the next is sought `width` bytes after it. They are written
+// to `found`; returns how many there are, fewer than `max` when the range
+// ends first.
+size_t findAll(char *from, char *stop, const char *needle, size_t n,
+               size_t width, char **found, size_t max);
 
-// The first byte of [from, stop) that equals `a` or `b`; null when none does.
-const char *findEither(const char *from, const char *stop, char a, char b);
-
-// The first `max` positions of `byte` in [from, stop), in order, written to
-// `found`; returns how many there are, fewer than `max` when the range ends.
-size_t findAll(const char *from, const char *stop, char byte,
-               const char **found, size_t max);
-
+} // namespace scan
 } // namespace detail
 } // namespace brindle
 

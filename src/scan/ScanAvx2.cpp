@@ -1,0 +1,178 @@
+// The AVX2 scan level, compiled for AVX2 (and so for SSE4.2 as well): set
+// scans look 32 or 64 bytes up at a time, and the byte and byte-string
+// searches have vector loops of their own.
+
+#include "scan/X86SetScan.h"
+
+#include <string.h> // memmem
+
+namespace brindle {
+namespace detail {
+namespace avx2 {
+
+namespace {
+
+// The set's two halves of rows and the bit of each high nibble, in both
+// 128-bit lanes.
+struct Lookup {
+  __m256i low, high, bits, nibble, top;
+};
+
+Lookup lookupOf(const ByteTable &table) {
+  return {_mm256_broadcastsi128_si256(rowVector(table.rows)),
+          _mm256_broadcastsi128_si256(rowVector(table.rows + 16)),
+          _mm256_broadcastsi128_si256(highNibbleBits()), _mm256_set1_epi8(0x0F),
+          _mm256_set1_epi8(-128)};
+}
+
+// One bit per byte of the 32 at p: set for each non-member.
+template <bool kHigh>
+__attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
+                                                      const char *p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  // A shuffle index with its top bit set yields 0, which keeps each row
+  // table to its own half of the byte values.
+  __m256i row = _mm256_shuffle_epi8(lookup.low, v);
+  if (kHigh)
+    row = _mm256_or_si256(
+        row, _mm256_shuffle_epi8(lookup.high, _mm256_xor_si256(v, lookup.top)));
+  __m256i bit = _mm256_shuffle_epi8(
+      lookup.bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), lookup.nibble));
+  __m256i none =
+      _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+  return static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
+// Looks up 64 or 32 bytes at a time; see scanSet.
+template <bool kHigh>
+char *scanRows(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+  const Lookup lookup = lookupOf(table);
+  // Two vectors a round keep more lookups in flight on long runs.
+  while (stop - p >= 64) {
+    uint64_t hits = (absent<kHigh>(lookup, p) ^ flip) |
+                    uint64_t(absent<kHigh>(lookup, p + 32) ^ flip) << 32;
+    if (hits)
+      return p + __builtin_ctzll(hits);
+    p += 64;
+  }
+  if (stop - p >= 32) {
+    uint32_t hits = absent<kHigh>(lookup, p) ^ flip;
+    if (hits)
+      return p + __builtin_ctz(hits);
+    p += 32;
+  }
+  return p;
+}
+
+char *scanTable(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+  return table.hasHigh ? scanRows<true>(table, p, stop, flip)
+                       : scanRows<false>(table, p, stop, flip);
+}
+
+// A candidate that fails its comparison costs a memcmp; past this many per
+// byte scanned the text is adversarial and memmem, linear in the worst case,
+// takes over.
+bool tooManyMisses(size_t misses, size_t scanned) {
+  return misses > 64 + scanned / 8;
+}
+
+// Candidates are positions whose first and last bytes match the needle's;
+// only they are compared whole.
+char *findBytes(char *p, char *stop, const char *needle, size_t n) {
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+  const char *begin = p;
+  size_t misses = 0;
+  // Both loads must lie within the range: the second reaches n - 1 further.
+  while (static_cast<size_t>(stop - p) >= n - 1 + 32) {
+    __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    __m256i tail =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + n - 1));
+    uint32_t candidates =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
+    for (; candidates; candidates &= candidates - 1) {
+      char *at = p + __builtin_ctz(candidates);
+      if (std::memcmp(at + 1, needle + 1, n - 2) == 0)
+        return at;
+      ++misses;
+    }
+    p += 32;
+    if (tooManyMisses(misses, static_cast<size_t>(p - begin)))
+      break;
+  }
+  return static_cast<char *>(
+      memmem(p, static_cast<size_t>(stop - p), needle, n));
+}
+
+__attribute__((always_inline)) inline uint32_t
+eitherHits(const char *p, __m256i a, __m256i b) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(v, b))));
+}
+
+// Ranges of 32 bytes or more end with one vector flush against `stop`, which
+// overlaps bytes already found clear instead of testing a tail byte-wise.
+char *findEither(char *p, char *stop, char a, char b) {
+  if (stop - p < 32) {
+    for (; p < stop; ++p)
+      if (*p == a || *p == b)
+        return p;
+    return nullptr;
+  }
+  const __m256i va = _mm256_set1_epi8(a);
+  const __m256i vb = _mm256_set1_epi8(b);
+  char *last = stop - 32;
+  for (; p < last; p += 32)
+    if (uint32_t hits = eitherHits(p, va, vb))
+      return p + __builtin_ctz(hits);
+  uint32_t hits = eitherHits(last, va, vb);
+  return hits ? last + __builtin_ctz(hits) : nullptr;
+}
+
+__attribute__((always_inline)) inline uint32_t byteHits(const char *p,
+                                                        __m256i wanted) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
+}
+
+size_t findAll(char *p, char *stop, char byte, char **found, size_t max) {
+  size_t count = 0;
+  if (stop - p < 32) {
+    for (; p < stop && count < max; ++p)
+      if (*p == byte)
+        found[count++] = p;
+    return count;
+  }
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  char *last = stop - 32;
+  for (; p < last && count < max; p += 32)
+    for (uint32_t hits = byteHits(p, wanted); hits && count < max;
+         hits &= hits - 1)
+      found[count++] = p + __builtin_ctz(hits);
+  if (count == max)
+    return count;
+  // The last vector ends at `stop`; its bytes before `p` are done already.
+  uint32_t hits = byteHits(last, wanted) & (~0u << (p - last));
+  for (; hits && count < max; hits &= hits - 1)
+    found[count++] = last + __builtin_ctz(hits);
+  return count;
+}
+
+} // namespace
+
+} // namespace avx2
+
+const ScanKernels avx2Kernels = {
+    ScanLevel::Avx2,
+    skipMembers<avx2::scanTable>,
+    findMember<avx2::scanTable>,
+    avx2::findBytes,
+    avx2::findEither,
+    avx2::findAll,
+};
+
+} // namespace detail
+} // namespace brindle
