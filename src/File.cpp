@@ -36,8 +36,11 @@ File::File(std::string fileName, int mode, int authority)
   open(std::move(fileName), mode, authority);
 }
 
-File::File(ZString &fileName, int mode, int authority)
+File::File(const ZString &fileName, int mode, int authority)
     : File(fileName.str(), mode, authority) {}
+
+File::File(const char *fileName, int mode, int authority)
+    : File(std::string(fileName), mode, authority) {}
 
 File::~File() {
   returnReadAhead();
@@ -174,7 +177,9 @@ void File::appendToLine(const char *from, const char *to) {
 
 void File::write(std::string data) { writeBytes(data.c_str(), data.length()); }
 
-void File::write(ZString &data) {
+void File::write(const char *data) { writeBytes(data, std::strlen(data)); }
+
+void File::write(const ZString &data) {
   writeBytes(data.getCursor(), data.getLength());
 }
 
@@ -186,7 +191,7 @@ void File::writeBytes(const char *bytes, size_t count) {
   (void)written;
 }
 
-std::string File::asString() {
+std::string File::asString() const {
   return size ? std::string(buffer, size) : std::string();
 }
 
@@ -195,6 +200,6 @@ ZString &File::asZString() {
   return zstring;
 }
 
-bool File::eof() { return mEof; }
+bool File::eof() const { return mEof; }
 
 } // namespace brindle

@@ -176,11 +176,11 @@ ZString &ZString::operator=(const ZString &zstring) {
 
 // --- Whole-view operations ---------------------------------------------------
 
-ZString ZString::parsed() {
+ZString ZString::parsed() const {
   return ZString(data, static_cast<size_t>(cursor - data));
 }
 
-ZString ZString::unparsed() { return ZString(cursor, getLength()); }
+ZString ZString::unparsed() const { return ZString(cursor, getLength()); }
 
 void ZString::setZString(ZString zstring) {
   data = zstring.getData();
@@ -188,22 +188,22 @@ void ZString::setZString(ZString zstring) {
   cursor = data;
 }
 
-ZString ZString::substring(int start) {
+ZString ZString::substring(int start) const {
   if (start < 0 || static_cast<size_t>(start) >= length)
     return ZString();
   return ZString(data + start, length - static_cast<size_t>(start));
 }
 
-ZString ZString::substring(int start, int len) {
+ZString ZString::substring(int start, int len) const {
   if (start < 0 || len < 0 || static_cast<size_t>(start) >= length)
     return ZString();
   size_t available = length - static_cast<size_t>(start);
   return ZString(data + start, std::min(static_cast<size_t>(len), available));
 }
 
-std::string ZString::str() { return length ? std::string(data, length) : ""; }
+std::string ZString::str() const { return length ? std::string(data, length) : ""; }
 
-std::string ZString::str(int len) {
+std::string ZString::str(int len) const {
   size_t count = std::min(static_cast<size_t>(std::max(len, 0)), length);
   return count ? std::string(data, count) : "";
 }
@@ -236,13 +236,17 @@ bool ZString::operator>(const ZString &valuex) const {
   return compareBounded(data, length, valuex.data, valuex.length, count) > 0;
 }
 
-bool ZString::operator==(const ZString &valuex) {
+bool ZString::operator==(const ZString &valuex) const {
   size_t count = std::min(length, valuex.length);
   return compareBounded(data, length, valuex.data, valuex.length, count) == 0;
 }
 
 bool ZString::operator!=(const ZString &valuex) const {
   return compareBounded(data, length, valuex.data, valuex.length, length) != 0;
+}
+
+bool ZString::operator==(const char *valuex) const {
+  return *this == ZString(valuex);
 }
 
 bool ZString::operator!=(const char *valuex) const {
@@ -254,7 +258,8 @@ bool ZString::operator!=(const char *valuex) const {
 
 // --- Splitting ---------------------------------------------------------------
 
-std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
+std::vector<ZString> &ZString::split(const ZString &delimiter,
+                                     size_t maxSize) {
   // Read the delimiter first: it may be one of the sections cleared below.
   size_t width = delimiter.getLength();
   const char *needle = delimiter.getData();
@@ -287,8 +292,11 @@ std::vector<ZString> &ZString::split(ZString &delimiter, size_t maxSize) {
 }
 
 std::vector<ZString> &ZString::split(std::string delimiter, size_t maxSize) {
-  ZString view(delimiter.c_str(), delimiter.size());
-  return split(view, maxSize);
+  return split(ZString(delimiter.c_str(), delimiter.size()), maxSize);
+}
+
+std::vector<ZString> &ZString::split(const char *delimiter, size_t maxSize) {
+  return split(ZString(delimiter), maxSize);
 }
 
 // --- Cursor movement ---------------------------------------------------------
@@ -301,7 +309,7 @@ int ZString::incrementCursor(int length) {
   return static_cast<int>(step);
 }
 
-char ZString::charAt(int index) {
+char ZString::charAt(int index) const {
   ptrdiff_t offset = (cursor - data) + index;
   if (offset < 0 || static_cast<size_t>(offset) >= length)
     return '\0';
@@ -360,7 +368,7 @@ bool ZString::ifNext(const char *value) {
   return true;
 }
 
-bool ZString::ifNext(ZString &value) {
+bool ZString::ifNext(const ZString &value) {
   size_t width = value.getLength();
   if (getLength() < width ||
       compareBounded(cursor, width, value.cursor, width, width) != 0)
@@ -452,28 +460,28 @@ bool ZString::isCharacter(char ch, const char *string) {
 
 // --- Value tests and conversion ----------------------------------------------
 
-bool ZString::startsWith(const char *value) {
+bool ZString::startsWith(const char *value) const {
   size_t width = std::strlen(value);
   return getLength() >= width &&
          (width == 0 || std::memcmp(cursor, value, width) == 0);
 }
 
-bool ZString::equals(const char *value) {
+bool ZString::equals(const char *value) const {
   size_t width = std::strlen(value);
   return width == length &&
          (width == 0 || std::memcmp(data, value, width) == 0);
 }
 
-bool ZString::equals(char *value) {
+bool ZString::equals(char *value) const {
   return equals(static_cast<const char *>(value));
 }
 
-bool ZString::equals(ZString &zstring) {
+bool ZString::equals(const ZString &zstring) const {
   return zstring.getLength() == length &&
          compareBounded(data, length, zstring.data, length, length) == 0;
 }
 
-bool ZString::equals(std::string &string) {
+bool ZString::equals(const std::string &string) const {
   return string.size() == length &&
          (length == 0 || std::memcmp(data, string.data(), length) == 0);
 }
@@ -505,7 +513,7 @@ bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
 
 } // namespace
 
-int ZString::asInteger() {
+int ZString::asInteger() const {
   if (globalLocaleIsClassic())
     return parseClassicInt(data, end());
   std::istringstream stream(str());
@@ -514,8 +522,34 @@ int ZString::asInteger() {
   return value;
 }
 
-bool ZString::boolValue() {
+bool ZString::boolValue() const {
   return !(equals("false") || equals("0") || equals(""));
+}
+
+// --- Comparison with a C string or std::string on either side ---------------
+
+bool operator==(const char *value, const ZString &zstring) {
+  return zstring == value;
+}
+
+bool operator!=(const char *value, const ZString &zstring) {
+  return !(value == zstring);
+}
+
+bool operator==(const ZString &zstring, const std::string &string) {
+  return zstring == ZString(string.data(), string.size());
+}
+
+bool operator!=(const ZString &zstring, const std::string &string) {
+  return zstring != ZString(string.data(), string.size());
+}
+
+bool operator==(const std::string &string, const ZString &zstring) {
+  return zstring == string;
+}
+
+bool operator!=(const std::string &string, const ZString &zstring) {
+  return !(string == zstring);
 }
 
 // --- Stream operators --------------------------------------------------------

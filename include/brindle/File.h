@@ -45,7 +45,9 @@ public:
   /// `authority`; the buffer starts at the size stat(2) reports (0 if none).
   File(std::string fileName, int mode, int authority);
   /// The same, the name being the view's whole text.
-  File(ZString &fileName, int mode, int authority);
+  File(const ZString &fileName, int mode, int authority);
+  /// The same with a C string as the name.
+  File(const char *fileName, int mode, int authority);
   /// Closes the descriptor and releases the buffer.
   ~File();
 
@@ -69,16 +71,19 @@ public:
   int readLine();
   /// One write(2) of all the bytes; the result is not examined.
   void write(std::string data);
+  /// One write(2) of the C string's bytes before its terminator; the result is
+  /// not examined.
+  void write(const char *data);
   /// One write(2) of the view's unparsed part (getLength() bytes from the
   /// cursor); the result is not examined.
-  void write(ZString &data);
+  void write(const ZString &data);
   /// A copy of the `size` bytes at `buffer`.
-  std::string asString();
+  std::string asString() const;
   /// The member view re-aimed at the `size` bytes at `buffer`; every call
   /// returns the same object.
   ZString &asZString();
   /// True once readLine has met the end of the file (or a read error).
-  bool eof();
+  bool eof() const;
 
   char *buffer;
   size_t size;

@@ -38,27 +38,38 @@
 #include <ostream>
 #include <stack>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindle {
 
 class BRINDLE_EXPORT ZString {
 public:
-  // --- Construction, copying and destruction ---------------------------------
-  // None of these touches the heap or copies the viewed bytes.
+  /// @name Construction, copying and destruction
+  /// None of these touches the heap or copies the viewed bytes.
+  /// @{
 
   /// The empty view: null data, length 0. Returned when nothing is found.
   ZString();
   /// A view of the C string up to (not including) its terminator; not null.
   ZString(const char *data);
-  /// Views of `length` bytes from `data`; the bytes need no terminator.
-  ZString(char *data, size_t length)
-      : data(data), cursor(data), length(length), cdata(nullptr) {}
+  /// A view of `length` bytes from `data`; the bytes need no terminator.
+  ZString(char *data, size_t length);
+  /// A view of `length` unsigned bytes from `data`; no terminator needed.
   ZString(unsigned char *data, size_t length);
+  /// A view of `length` read-only bytes from `data`; no terminator needed.
   ZString(const char *data, size_t length);
+  /// A view of `length` read-only unsigned bytes; no terminator needed.
   ZString(const unsigned char *data, size_t length);
-  /// A view of the string's own buffer: valid while the string lives unchanged.
+  /// A view of the string's own buffer, valid while the string lives unchanged.
+  /// A temporary string would leave the view dangling, so none is taken.
   ZString(std::string &data);
+  /// Refused: the temporary string would die before the view.
+  ZString(std::string &&data) = delete;
+  /// A view of the same bytes as `text`. Explicit, so that a comparison with a
+  /// std::string_view never turns it into a view.
+  explicit ZString(std::string_view text)
+      : ZString(text.data(), text.size()) {}
   /// Copies the bytes' extent and the cursor position; the copy starts with no
   /// terminated copy, no sections and no saved cursors.
   ZString(const ZString &zstring)
@@ -67,103 +78,144 @@ public:
   /// Copies extent, cursor, sections and saved cursors; never the terminated
   /// copy, which stays with the view that made it.
   ZString &operator=(const ZString &zstring);
+  /// Releases the terminated copy, if any; the viewed bytes are not touched.
   ~ZString() {
     if (cdata)
       std::free(cdata);
   }
+  /// @}
 
-  // --- Access ----------------------------------------------------------------
+  /// @name Access
+  /// @{
 
-  char *getData() { return data; }
-  char *getCursor() { return cursor; }
+  /// The first byte of the whole view; null for the empty view.
+  char *getData() const { return data; }
+  /// The parse position, from getData() up to the end of the view.
+  char *getCursor() const { return cursor; }
   /// Bytes from the cursor to the end (not the whole length); 0 at the end.
-  size_t getLength() { return length - static_cast<size_t>(cursor - data); }
+  size_t getLength() const {
+    return length - static_cast<size_t>(cursor - data);
+  }
+  /// The whole view as a std::string_view, as str() and operator<< see it:
+  /// from getData(), wherever the cursor stands. Costs nothing.
+  operator std::string_view() const noexcept {
+    return std::string_view(data, length);
+  }
+  /// @}
 
-  // --- Whole-view operations -------------------------------------------------
+  /// @name Whole-view operations
+  /// @{
 
   /// Puts the cursor back to the start; sections and saved cursors stay.
   void reset() { cursor = data; }
   /// The bytes before the cursor, as a new view.
-  ZString parsed();
+  ZString parsed() const;
   /// The bytes from the cursor to the end, as a new view.
-  ZString unparsed();
+  ZString unparsed() const;
   /// Re-aims this view at the argument's data with the argument's getLength()
   /// bytes, cursor at the start. Terminated copy, sections and stack stay.
   void setZString(ZString zstring);
-  /// From `start` bytes after `data` to the end. A start that is negative or at
-  /// or past the end gives the empty view ZString().
-  ZString substring(int start);
-  /// At most `len` bytes from `data + start`. A negative start or len, or a
-  /// start at or past the end, gives the empty view ZString().
-  ZString substring(int start, int len);
-  /// A copy of all `length` bytes from `data`, zero bytes included.
-  std::string str();
+  /// The bytes from `start` bytes after getData() to the end. A start that is
+  /// negative or at or past the end gives the empty view ZString().
+  ZString substring(int start) const;
+  /// At most `len` bytes from getData() plus `start`. A negative start or len,
+  /// or a start at or past the end, gives the empty view ZString().
+  ZString substring(int start, int len) const;
+  /// A copy of all `length` bytes from getData(), zero bytes included.
+  std::string str() const;
   /// A copy of the first `len` bytes, `len` clamped into 0..length.
-  std::string str(int len);
+  std::string str(int len) const;
   /// A zero-terminated copy of the whole view, copied as strncpy copies: from
   /// the first zero byte on, the rest is zero. The copy belongs to the view and
   /// stays valid until the next c_str() call on this view (which frees it) or
   /// the view's destruction. Throws std::bad_alloc when memory runs out.
   char *c_str();
+  /// @}
 
-  // --- Comparison ------------------------------------------------------------
-  // Each compares bytes as strncmp does: unsigned, and a zero byte held by
-  // both sides ends the comparison as equal. Where the count runs past the
-  // end of a view, that end counts as a zero byte; nothing past it is read.
+  /// @name Comparison
+  /// Each compares bytes as strncmp does: unsigned, and a zero byte held by
+  /// both sides ends the comparison as equal. Where the count runs past the end
+  /// of a view, that end counts as a zero byte; nothing past it is read. A C
+  /// string or std::string on the right is compared as a view of its bytes;
+  /// the free operators after the class take it on the left. For an exact
+  /// comparison use equals(), or compare with a std::string_view.
+  /// @{
 
-  /// From both cursors, over the smaller of the two whole lengths.
+  /// True when this side is the smaller: from both cursors, over the smaller
+  /// of the two whole lengths.
   bool operator<(const ZString &valuex) const;
-  /// From both starts, over the smaller of the two whole lengths.
+  /// True when this side is the greater: from both starts, over the smaller of
+  /// the two whole lengths.
   bool operator>(const ZString &valuex) const;
-  /// From both starts, over the smaller of the two whole lengths: an empty view
-  /// equals every view, and a view equals every longer view it begins.
-  bool operator==(const ZString &valuex);
-  /// From both starts, over this view's length; not the negation of ==.
+  /// True when there is no difference from both starts over the smaller of the
+  /// two whole lengths: an empty view equals every view, and a view equals
+  /// every longer view it begins.
+  bool operator==(const ZString &valuex) const;
+  /// True when there is a difference from both starts over this view's
+  /// length; not the negation of ==.
   bool operator!=(const ZString &valuex) const;
+  /// The same as == with a view of the C string: equal over the shorter of
+  /// the two lengths.
+  bool operator==(const char *valuex) const;
   /// True when the lengths differ, else when the bytes differ.
   bool operator!=(const char *valuex) const;
+  /// @}
 
-  // --- Splitting -------------------------------------------------------------
+  /// @name Splitting
+  /// @{
 
   /// Replaces the list of sections with this view cut at the delimiter's first
   /// getLength() bytes (compared as strncmp does), from the cursor on, with at
-  /// most `maxSize` cuts (0 means 255). Leaves the cursor at `data`. An empty
-  /// view yields one empty section. One pass over the view.
-  std::vector<ZString> &split(ZString &delimiter, size_t maxSize);
+  /// most `maxSize` cuts (0 means 255). Leaves the cursor at getData(). An
+  /// empty view yields one empty section. One pass over the view.
+  std::vector<ZString> &split(const ZString &delimiter, size_t maxSize);
   /// The same with the bytes of a standard string as the delimiter.
   std::vector<ZString> &split(std::string delimiter, size_t maxSize);
+  /// The same with the bytes of a C string as the delimiter.
+  std::vector<ZString> &split(const char *delimiter, size_t maxSize);
   /// The sections of the last split; valid until the next split, an assignment
   /// to this view or its destruction.
   std::vector<ZString> &getList() { return list; }
+  /// The sections of the last split, read-only.
+  const std::vector<ZString> &getList() const { return list; }
   /// Section `index` of the last split; the index must be below the count.
   ZString &operator[](int index) { return list[static_cast<size_t>(index)]; }
+  /// Section `index` of the last split, read-only; the index must be below
+  /// the count.
+  const ZString &operator[](int index) const {
+    return list[static_cast<size_t>(index)];
+  }
+  /// @}
 
-  // --- Cursor movement -------------------------------------------------------
+  /// @name Cursor movement
+  /// @{
 
   /// Moves the cursor by a signed count, stopping at either end of the view;
   /// returns the distance actually moved (negative when moved back).
   int incrementCursor(int length);
-  /// One byte forward, unless at the end.
+  /// Moves the cursor one byte forward, unless it is at the end.
   void nextChar() {
     if (!eod())
       ++cursor;
   }
   /// True when the cursor stands at the end of the view.
-  bool eod() { return cursor >= end(); }
+  bool eod() const { return cursor >= end(); }
   /// The byte at the cursor plus `index`; '\0' when that lies outside the view.
-  char charAt(int index);
-  /// Sets the cursor anywhere from `data` to the end of the view, both
-  /// included; throws Exception "Cursor out of range on setCursor." otherwise
+  char charAt(int index) const;
+  /// Sets the cursor anywhere from getData() to the end of the view, both
+  /// included. Otherwise throws Exception "Cursor out of range on setCursor."
   /// and leaves the cursor as it was.
   void setCursor(char *cursor);
   /// Saves the cursor on the stack of saved cursors.
   void push();
-  /// Restores the last saved cursor, clamped into the view; nothing happens
+  /// Restores the last saved cursor, clamped into the view. Nothing happens
   /// when no cursor is saved.
   void pop();
+  /// @}
 
-  // --- Tokens and scans ------------------------------------------------------
-  // Pieces of length 0 start at the cursor; "nothing found" is ZString().
+  /// @name Tokens and scans
+  /// Pieces of length 0 start at the cursor; "nothing found" is ZString().
+  /// @{
 
   /// The run of bytes from the cursor that are members of `include`; the
   /// cursor ends after it. A zero byte is never a member.
@@ -173,19 +225,20 @@ public:
   ZString getTokenExclude(const char *exclude);
   /// The same with the string's bytes before its first zero byte as the set.
   ZString getTokenExclude(std::string exclude);
-  /// Skips blanks, LFs and TABs (not CR); returns how many.
+  /// Skips blanks, LFs and TABs (not CR) and returns how many it skipped.
   int skipWhitespace();
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
   bool ifNext(const char *value);
   /// The same with the other view's unparsed part, compared as strncmp does;
   /// the other view's cursor does not move.
-  bool ifNext(ZString &value);
-  /// Length of the common run from both cursors; moves both cursors past it.
+  bool ifNext(const ZString &value);
+  /// The length of the common run from both cursors; moves both cursors past
+  /// it.
   int ifEqualsCount(ZString &comparator);
-  /// Distance from the cursor to the first occurrence of the comparator's
-  /// unparsed part, cursor left on its first byte. Returns 0 both for a match
-  /// at the cursor and for no match (cursor unchanged).
+  /// The distance from the cursor to the first occurrence of the comparator's
+  /// unparsed part, the cursor left on its first byte. Returns 0 both for a
+  /// match at the cursor and for no match (cursor unchanged).
   int find(ZString comparator);
   /// The next `size` bytes (at most the unparsed part); the cursor moves past.
   ZString readBlock(size_t size) {
@@ -205,32 +258,37 @@ public:
   /// nest. No opener: ZString(), cursor stays. Unclosed: ZString(), the
   /// cursor at the end.
   ZString getContainer();
+  /// @}
 
-  // --- Value tests and conversion --------------------------------------------
+  /// @name Value tests and conversion
+  /// None of these changes the view or its argument.
+  /// @{
 
   /// True when the unparsed part begins with `value`; the cursor stays.
-  bool startsWith(const char *value);
+  bool startsWith(const char *value) const;
   /// True when the whole view is exactly the C string.
-  bool equals(const char *value);
-  bool equals(char *value);
+  bool equals(const char *value) const;
+  /// True when the whole view is exactly the C string (writable form).
+  bool equals(char *value) const;
   /// True when the other view's getLength() equals this view's whole length
   /// and the bytes from both starts agree (strncmp rule for zero bytes).
-  bool equals(ZString &zstring);
+  bool equals(const ZString &zstring) const;
   /// True when the whole view has the string's size and bytes.
-  bool equals(std::string &string);
+  bool equals(const std::string &string) const;
   /// The whole view read as `std::istream >> int` reads it: leading
-  /// whitespace, an optional sign, decimal digits; 0 when there are none,
+  /// whitespace, an optional sign, decimal digits. 0 when there are none,
   /// clamped to the int bounds on overflow.
-  int asInteger();
+  int asInteger() const;
   /// False for exactly "false", "0" or the empty view; true otherwise.
-  bool boolValue();
+  bool boolValue() const;
+  /// @}
 
 protected:
-  char *data;
-  char *cursor;
-  size_t length;
-  char *cdata;
-  std::vector<ZString> list;
+  char *data;        ///< first byte of the view; not owned
+  char *cursor;      ///< the parse position
+  size_t length;     ///< bytes in the whole view, from `data`
+  char *cdata;       ///< the terminated copy made by c_str(); owned
+  std::vector<ZString> list; ///< sections of the last split
 
 private:
   /// Saved cursors. A vector keeps view construction free of heap allocation.
@@ -244,7 +302,38 @@ private:
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
 };
 
-// --- Stream operators --------------------------------------------------------
+// Out of the class body so that the parameters may carry the fields' names in
+// the declaration without shadowing them here.
+inline ZString::ZString(char *bytes, size_t count)
+    : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
+
+/// @name Comparison with a C string or std::string on either side
+/// The text is compared as a view of its bytes, by the rules of the view
+/// operators; with the text on the left, != is the negation of ==. A
+/// std::string_view on either side instead compares the whole view exactly,
+/// as std::string_view compares, through the view's conversion.
+/// @{
+
+/// The same as `zstring == value`: equal over the shorter of the two lengths.
+BRINDLE_EXPORT bool operator==(const char *value, const ZString &zstring);
+/// The negation of `value == zstring`.
+BRINDLE_EXPORT bool operator!=(const char *value, const ZString &zstring);
+/// Equal over the shorter of the two lengths, as between two views.
+BRINDLE_EXPORT bool operator==(const ZString &zstring,
+                               const std::string &string);
+/// A difference within the view's length, as between two views.
+BRINDLE_EXPORT bool operator!=(const ZString &zstring,
+                               const std::string &string);
+/// The same as `zstring == string`.
+BRINDLE_EXPORT bool operator==(const std::string &string,
+                               const ZString &zstring);
+/// The negation of `string == zstring`.
+BRINDLE_EXPORT bool operator!=(const std::string &string,
+                               const ZString &zstring);
+/// @}
+
+/// @name Stream operators
+/// @{
 
 /// Writes every byte of the whole view, zero bytes included; the cursor plays
 /// no part.
@@ -258,6 +347,7 @@ BRINDLE_EXPORT std::ostream &operator+(std::ostream &os,
                                        const ZString &zstring);
 /// Inserts the C string with the stream's standard insertion.
 BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
+/// @}
 
 } // namespace brindle
 
