@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh cmake ninja-build g++ libgtest-dev valgrind \
-  clang clang-tidy cppcheck pkgconf dpkg-dev
+  clang clang-tidy cppcheck pkgconf dpkg-dev doxygen
 bench/setup.sh
 fuzz/setup.sh

@@ -22,6 +22,8 @@
 
 namespace brindle {
 
+/// The library's one exception type: a message, a source location and an
+/// errno value, logged at LOG_EXCEPT as it is made.
 class BRINDLE_EXPORT Exception {
 public:
   /// `file` and `line` default to this declaration's own location; a thrower
@@ -31,10 +33,10 @@ public:
             int errorNumber = errno);
 
   std::string className; ///< always empty
-  std::string file;
-  int line;
-  std::string text;
-  int errorNumber;
+  std::string file;      ///< source file of the throw, or of this header
+  int line;              ///< source line of the throw, or of this header
+  std::string text;      ///< the message
+  int errorNumber;       ///< errno at the failure
 };
 
 } // namespace brindle

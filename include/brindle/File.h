@@ -39,6 +39,8 @@
 
 namespace brindle {
 
+/// One POSIX file descriptor and one owned buffer that grows as needed; see
+/// the file overview for examples.
 class BRINDLE_EXPORT File {
 public:
   /// Opens `fileName` with the open(2) flags `mode` and permission bits
@@ -51,7 +53,9 @@ public:
   /// Closes the descriptor and releases the buffer.
   ~File();
 
+  /// Not copyable: each File holds the only handle to its descriptor.
   File(const File &) = delete;
+  /// Not assignable, for the same reason.
   File &operator=(const File &) = delete;
 
   /// Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
@@ -85,9 +89,9 @@ public:
   /// True once readLine has met the end of the file (or a read error).
   bool eof() const;
 
-  char *buffer;
-  size_t size;
-  std::string fileName;
+  char *buffer;         ///< the buffer, or null; moves when resized
+  size_t size;          ///< bytes at `buffer` that the operations use
+  std::string fileName; ///< the name the file was opened under, as passed
 
 private:
   int fd;

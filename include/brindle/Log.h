@@ -29,23 +29,31 @@ namespace brindle {
 
 class File;
 
-const int LOG_NONE = 0;
-const int LOG_INFO = 1;
-const int LOG_WARN = 2;
-const int LOG_EXCEPT = 4;
-const int LOG_DEBUG_1 = 8;
-const int LOG_DEBUG_2 = 16;
-const int LOG_DEBUG_3 = 32;
-const int LOG_DEBUG_4 = 64;
+/// @name Log levels
+/// Each chooses a line's label only; no line is filtered.
+/// @{
+const int LOG_NONE = 0;     ///< label "[NONE]"
+const int LOG_INFO = 1;     ///< label "[INFO]"
+const int LOG_WARN = 2;     ///< label "[WARN]"
+const int LOG_EXCEPT = 4;   ///< label "[EXCEPT]", written by every Exception
+const int LOG_DEBUG_1 = 8;  ///< label "[DEBUG1]"
+const int LOG_DEBUG_2 = 16; ///< label "[DEBUG2]"
+const int LOG_DEBUG_3 = 32; ///< label "[DEBUG3]"
+const int LOG_DEBUG_4 = 64; ///< label "[DEBUG4]"
+/// @}
 
 /// Receives every finished line, newline included. Called with the delivery
 /// lock held; it must not let an exception escape.
 class BRINDLE_EXPORT LogListener {
 public:
+  /// Listeners are destroyed through this base.
   virtual ~LogListener() = default;
+  /// Receives one finished line, newline included.
   virtual void logLine(const std::string &line) = 0;
 };
 
+/// One log line, built as an output string stream and delivered when the
+/// object is destroyed; also registers the sinks. See the file overview.
 class BRINDLE_EXPORT Log : public std::ostringstream {
 public:
   /// Registers the listener (null removes it); the object itself is no line.
@@ -60,7 +68,9 @@ public:
   /// unless `output` is false.
   ~Log() override;
 
+  /// Not copyable: a line is delivered once.
   Log(const Log &) = delete;
+  /// Not assignable, for the same reason.
   Log &operator=(const Log &) = delete;
 
   bool output;                     ///< false discards the line

@@ -43,6 +43,8 @@
 
 namespace brindle {
 
+/// A view onto bytes that somebody else owns, with a parsing cursor; see the
+/// file overview for an example and the lifetime rule.
 class BRINDLE_EXPORT ZString {
 public:
   /// @name Construction, copying and destruction
