@@ -28,11 +28,19 @@ install(FILES "${PROJECT_BINARY_DIR}/brindleConfig.cmake"
               "${PROJECT_BINARY_DIR}/brindleConfigVersion.cmake"
         DESTINATION "${BRINDLE_CMAKE_DIR}")
 
-# brindle.pc finds its prefix from its own place (${pcfiledir}), so the tree
-# stays usable after `cmake --install --prefix`, a move or an unpacked package.
-file(RELATIVE_PATH BRINDLE_PC_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig"
-     "${CMAKE_INSTALL_PREFIX}")
-string(REGEX REPLACE "/$" "" BRINDLE_PC_PREFIX "${BRINDLE_PC_PREFIX}")
+# Installed under /usr, as the Debian package is, brindle.pc names its system
+# paths as they are, so pkg-config prints plain (or, for the system include
+# directory, no) flags. Any other brindle.pc finds its prefix from its own
+# place (${pcfiledir}), so the tree stays usable after
+# `cmake --install --prefix`, a move or an unpacked archive.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(BRINDLE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH BRINDLE_PC_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig"
+       "${CMAKE_INSTALL_PREFIX}")
+  string(REGEX REPLACE "/$" "" BRINDLE_PC_PREFIX "${BRINDLE_PC_PREFIX}")
+  set(BRINDLE_PC_PREFIX "\${pcfiledir}/${BRINDLE_PC_PREFIX}")
+endif()
 if(BRINDLE_LIBRARY_TYPE STREQUAL "STATIC_LIBRARY")
   set(BRINDLE_PC_CFLAGS " -DBRINDLE_STATIC_DEFINE")
 endif()
