@@ -18,7 +18,7 @@ mkdir -p "$out/logs"
 jobs=4
 
 for tool in g++ clang++ cmake ninja pkg-config dpkg-deb dpkg-shlibdeps \
-  clang-tidy cppcheck; do
+  clang-tidy cppcheck doxygen; do
   command -v "$tool" >/dev/null || { echo "packaging: $tool is missing"; exit 1; }
 done
 
@@ -120,11 +120,17 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' |
 tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$tmp/tgz.files"
 step package-same-layout diff "$tmp/deb.files" "$tmp/tgz.files"
 step package-unpack dpkg-deb -x "$deb" "$tmp/deb"
+# The package's brindle.pc names plain system paths, no "..".
+pc_flags=$(PKG_CONFIG_LIBDIR=$(dirname "$(find "$tmp/deb" -name brindle.pc)") \
+  pkg-config --cflags --libs brindle)
+[[ $pc_flags != *..* ]] || {
+  echo "packaging: brindle.pc of $deb climbs out of its folder: $pc_flags"
+  exit 1
+}
 find_package_consumer find-package-deb g++ -DCMAKE_PREFIX_PATH="$tmp/deb/usr"
 
-if command -v doxygen >/dev/null; then
-  step docs cmake --build "$out/gcc-shared" --target docs
-fi
+# The API reference, doxygen's warnings as errors (BRINDLE_WERROR is on).
+step docs cmake --build "$out/gcc-shared" --target docs
 
 # Static analysis of the library's sources.
 sources=(src/*.cpp src/scan/*.cpp)

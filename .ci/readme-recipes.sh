@@ -30,6 +30,7 @@ fetch=$(snippet fetchcontent-snippet)
 [[ -n $recipe && -n $fetch ]] || { echo "readme: a marked snippet is missing"; exit 1; }
 
 git init -q --bare "$tmp/brindle.git"
+git -C "$tmp/brindle.git" symbolic-ref HEAD refs/heads/main
 git push -q "$tmp/brindle.git" HEAD:refs/heads/main
 git clone -q "$tmp/brindle.git" "$tmp/clone"
 
