@@ -201,7 +201,9 @@ ZString ZString::substring(int start, int len) const {
   return ZString(data + start, std::min(static_cast<size_t>(len), available));
 }
 
-std::string ZString::str() const { return length ? std::string(data, length) : ""; }
+std::string ZString::str() const {
+  return length ? std::string(data, length) : "";
+}
 
 std::string ZString::str(int len) const {
   size_t count = std::min(static_cast<size_t>(std::max(len, 0)), length);
@@ -258,8 +260,7 @@ bool ZString::operator!=(const char *valuex) const {
 
 // --- Splitting ---------------------------------------------------------------
 
-std::vector<ZString> &ZString::split(const ZString &delimiter,
-                                     size_t maxSize) {
+std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
   // Read the delimiter first: it may be one of the sections cleared below.
   size_t width = delimiter.getLength();
   const char *needle = delimiter.getData();

@@ -4,9 +4,9 @@
 // std::string_view, in both orders. The README's "Surprises" states the same
 // meanings.
 
+#include "TempDir.h"
 #include <brindle/File.h>
 #include <brindle/ZString.h>
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +54,9 @@ struct Pair {
 // Each pair is tried with the view's cursor at 0 and moved to its end: no
 // comparison in this table depends on the cursor.
 const Pair kPairs[] = {
-    {"abc", "abc"},
-    {"abc", "abcdef"}, // a prefix: == holds both ways, yet not exactly equal
-    {"abcdef", "abc"},
-    {"abc", "abd"},
-    {"abd", "abc"},
+    {"abc", "abc"},    {"abc", "abcdef"}, // a prefix: == holds both ways, yet
+                                          // not exactly equal
+    {"abcdef", "abc"}, {"abc", "abd"},    {"abd", "abc"},
     {"", "abc"}, // the empty view equals every text under ==
     {"abc", ""},
 };
@@ -125,7 +123,8 @@ TEST_P(ZStringMixedComparison, StringViewsCompareTheWholeViewExactly) {
 INSTANTIATE_TEST_SUITE_P(Pairs, ZStringMixedComparison,
                          ::testing::ValuesIn(kPairs));
 
-TEST(ZStringMixedComparison, OrderingWithCStringsAndStringsFollowsTheViewRules) {
+TEST(ZStringMixedComparison,
+     OrderingWithCStringsAndStringsFollowsTheViewRules) {
   // "abc" is neither less nor greater than "abcdef" for views (equal within
   // three bytes), while a std::string_view puts it first.
   ZString shorter("abc");

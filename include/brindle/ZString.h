@@ -56,6 +56,8 @@ public:
   /// A view of the C string up to (not including) its terminator; not null.
   ZString(const char *data);
   /// A view of `length` bytes from `data`; the bytes need no terminator.
+  // Defined after the class, with other parameter names.
+  // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
   ZString(char *data, size_t length);
   /// A view of `length` unsigned bytes from `data`; no terminator needed.
   ZString(unsigned char *data, size_t length);
@@ -70,8 +72,7 @@ public:
   ZString(std::string &&data) = delete;
   /// A view of the same bytes as `text`. Explicit, so that a comparison with a
   /// std::string_view never turns it into a view.
-  explicit ZString(std::string_view text)
-      : ZString(text.data(), text.size()) {}
+  explicit ZString(std::string_view text) : ZString(text.data(), text.size()) {}
   /// Copies the bytes' extent and the cursor position; the copy starts with no
   /// terminated copy, no sections and no saved cursors.
   ZString(const ZString &zstring)
@@ -286,10 +287,10 @@ public:
   /// @}
 
 protected:
-  char *data;        ///< first byte of the view; not owned
-  char *cursor;      ///< the parse position
-  size_t length;     ///< bytes in the whole view, from `data`
-  char *cdata;       ///< the terminated copy made by c_str(); owned
+  char *data;                ///< first byte of the view; not owned
+  char *cursor;              ///< the parse position
+  size_t length;             ///< bytes in the whole view, from `data`
+  char *cdata;               ///< the terminated copy made by c_str(); owned
   std::vector<ZString> list; ///< sections of the last split
 
 private:
@@ -304,8 +305,9 @@ private:
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
 };
 
-// Out of the class body so that the parameters may carry the fields' names in
-// the declaration without shadowing them here.
+// Out of the class body so that the declaration's parameters may carry the
+// fields' names while the definition's shadow no field (-Wshadow in users'
+// builds).
 inline ZString::ZString(char *bytes, size_t count)
     : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
 

@@ -42,7 +42,8 @@ int number(std::string_view digits) {
 // Every operation that changes nothing, on a view the callee may not change:
 // a record "name:uid" split once, with its cursor after the colon.
 void readConstView(const brindle::ZString &record) {
-  check(record.getData() != nullptr && record.getCursor() == record.getData() + 6,
+  check(record.getData() != nullptr &&
+            record.getCursor() == record.getData() + 6,
         "getData and getCursor");
   check(record.getLength() == 4 && !record.eod(), "getLength and eod");
   check(record.charAt(0) == '1' && record.charAt(-1) == ':', "charAt");
@@ -82,7 +83,8 @@ void compareEveryWay() {
         "C string and std::string: == over the shorter length");
   check(v != c && !(c != v), "C string: v != c exact, c != v not ==");
   check(!(v != s) && !(s != v), "std::string: != over the view's length");
-  check(!(v < w) && !(v > w) && !(v < c) && !(v > s), "< and > within a prefix");
+  check(!(v < w) && !(v > w) && !(v < c) && !(v > s),
+        "< and > within a prefix");
   check(v != sv && sv != v && !(v == sv) && !(sv == v),
         "std::string_view: the whole view exactly");
   check(v < sv && sv > v && v <= sv && sv >= v, "std::string_view: ordering");
