@@ -43,6 +43,9 @@ namespace brindle {
 /// the file overview for examples.
 class BRINDLE_EXPORT File {
 public:
+  /// @name Opening and closing
+  /// @{
+
   /// Opens `fileName` with the open(2) flags `mode` and permission bits
   /// `authority`; the buffer starts at the size stat(2) reports (0 if none).
   File(std::string fileName, int mode, int authority);
@@ -57,6 +60,10 @@ public:
   File(const File &) = delete;
   /// Not assignable, for the same reason.
   File &operator=(const File &) = delete;
+  /// @}
+
+  /// @name Reading
+  /// @{
 
   /// Resizes the buffer to `size` bytes, keeping the first min(old, new); 0
   /// releases it. Throws std::bad_alloc, changing nothing, when memory runs
@@ -73,6 +80,11 @@ public:
   /// eof() is true each call still consumes one byte, if there is one, and
   /// returns 0.
   int readLine();
+  /// @}
+
+  /// @name Writing
+  /// @{
+
   /// One write(2) of all the bytes; the result is not examined.
   void write(std::string data);
   /// One write(2) of the C string's bytes before its terminator; the result is
@@ -81,6 +93,11 @@ public:
   /// One write(2) of the view's unparsed part (getLength() bytes from the
   /// cursor); the result is not examined.
   void write(const ZString &data);
+  /// @}
+
+  /// @name The buffer and the end of the file
+  /// @{
+
   /// A copy of the `size` bytes at `buffer`.
   std::string asString() const;
   /// The member view re-aimed at the `size` bytes at `buffer`; every call
@@ -88,10 +105,15 @@ public:
   ZString &asZString();
   /// True once readLine has met the end of the file (or a read error).
   bool eof() const;
+  /// @}
+
+  /// @name Fields
+  /// @{
 
   char *buffer;         ///< the buffer, or null; moves when resized
   size_t size;          ///< bytes at `buffer` that the operations use
   std::string fileName; ///< the name the file was opened under, as passed
+  /// @}
 
 private:
   int fd;
