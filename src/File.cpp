@@ -1,6 +1,7 @@
 #include <brindle/File.h>
 
 #include <brindle/Exception.h>
+#include <brindle/Log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +44,8 @@ File::File(const char *fileName, int mode, int authority)
     : File(std::string(fileName), mode, authority) {}
 
 File::~File() {
+  // First of all, so that a delivery in progress still finds the file open.
+  Log::unregister(this);
   returnReadAhead();
   ::close(fd);
   setBufferSize(0);

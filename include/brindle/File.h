@@ -53,7 +53,8 @@ public:
   File(const ZString &fileName, int mode, int authority);
   /// The same with a C string as the name.
   File(const char *fileName, int mode, int authority);
-  /// Closes the descriptor and releases the buffer.
+  /// Closes the descriptor and releases the buffer. A File registered as
+  /// Log's file sink is unregistered first.
   ~File();
 
   /// Not copyable: each File holds the only handle to its descriptor.

@@ -18,6 +18,20 @@
 /// Threads: lines may be built on any thread. Registration and delivery share
 /// one recursive lock, so each sink gets every line whole, the listener before
 /// the file; a listener may itself log (the inner line is delivered first).
+///
+/// Processes: a child made by fork() may log at once, even when the fork came
+/// from inside a listener or while another thread was delivering: the lock is
+/// held across fork() and handed to the child's one thread as the forking
+/// thread held it. The thread id is the calling thread's own in every child,
+/// also one made without fork handlers (_Fork(), a raw fork or clone system
+/// call). Such a child may still find the lock held if another thread was
+/// delivering at that moment.
+///
+/// Sinks: destroying a registered File or LogListener unregisters it, under
+/// the delivery lock, so no line is delivered to it afterwards and a delivery
+/// in progress on another thread is waited for. A listener's own (derived)
+/// part is gone by then: a listener that other threads may be delivering to
+/// must be unregistered before its destruction begins.
 
 #include <brindle/brindle_export.h>
 
@@ -46,8 +60,9 @@ const int LOG_DEBUG_4 = 64; ///< label "[DEBUG4]"
 /// lock held; it must not let an exception escape.
 class BRINDLE_EXPORT LogListener {
 public:
-  /// Listeners are destroyed through this base.
-  virtual ~LogListener() = default;
+  /// Listeners are destroyed through this base, which unregisters this
+  /// listener if it is still the registered one.
+  virtual ~LogListener();
   /// Receives one finished line, newline included.
   virtual void logLine(const std::string &line) = 0;
 };
@@ -76,10 +91,20 @@ public:
   bool output;                     ///< false discards the line
   static LogListener *logListener; ///< not owned
   static File *logFile;            ///< not owned
-  static int seq;                  ///< lines finished since program start
+  /// Lines finished since program start. Counted as unsigned arithmetic
+  /// counts: after INT_MAX comes INT_MIN, without undefined behaviour.
+  static int seq;
 
 private:
   static std::recursive_mutex mtx;
+
+  /// Holds `mtx` for one scope and keeps count of how deeply, for fork().
+  class DeliveryLock;
+  friend class LogListener;
+  friend class File;
+  /// Clears the registration of `sink` if it is the registered one.
+  static void unregister(const LogListener *sink);
+  static void unregister(const File *sink);
 };
 
 } // namespace brindle
