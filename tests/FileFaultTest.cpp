@@ -5,6 +5,7 @@
 #include <brindle/File.h>
 #include <brindle/Log.h>
 #include "ReadLineSteps.h"
+#include "ScopedLogSink.h"
 #include "TempDir.h"
 #include <brindle/ZString.h>
 
@@ -152,11 +153,10 @@ TEST(FileFullDevice, WritesFailQuietly) {
   brindle::ZString view("lost as well");
   full.write(view);
   // As the log file, the line is still counted.
-  Log registration(&full);
+  ScopedLogSink registration(full);
   int seq = Log::seq;
   Log(brindle::LOG_INFO) << "written to a full device";
   EXPECT_EQ(Log::seq, seq + 1);
-  Log removal(static_cast<File *>(nullptr));
 }
 
 // --- Files that change behind an open File -----------------------------------

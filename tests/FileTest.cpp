@@ -222,6 +222,17 @@ TEST(FileRead, FailureReturnsMinusOneLeavingBufferIntact) {
   EXPECT_EQ(directory.size, 16u);
 }
 
+TEST(FileRead, WriteOnlyDescriptorWithEmptyBufferReturnsMinusOne) {
+  TempDir dir;
+  File writeOnly(dir.file("new"), O_WRONLY | O_CREAT, 0600);
+  ASSERT_EQ(writeOnly.size, 0u);
+  // Even a read of 0 bytes goes to read(2), which reports the descriptor.
+  errno = 0;
+  EXPECT_EQ(writeOnly.read(), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(writeOnly.size, 0u);
+}
+
 TEST(FileBuffer, ResizeKeepsThePrefixAndZeroReleases) {
   TempDir dir;
   File file(dir.write("ten", "0123456789"), O_RDONLY, 0);

@@ -3,6 +3,7 @@
 // run under ThreadSanitizer as well as in an ordinary build.
 
 #include "CapturingListener.h"
+#include "ScopedLogSink.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
 #include "TempDir.h"
@@ -74,7 +75,7 @@ TEST(LogStress, ManyThreadsDeliverEveryLineWholeAndInThreadOrder) {
   std::string path = dir.file("stress.log");
   File sink(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   CapturingListener listener;
-  Log registerFile(&sink);
+  ScopedLogSink registration(sink);
   int seqBefore = Log::seq;
 
   std::vector<long> threadIds(kThreads);
@@ -83,7 +84,6 @@ TEST(LogStress, ManyThreadsDeliverEveryLineWholeAndInThreadOrder) {
     for (int i = 0; i < kLinesPerThread; ++i)
       Log(brindle::LOG_INFO) << t << ' ' << i;
   });
-  Log unregisterFile(static_cast<File *>(nullptr));
 
   EXPECT_EQ(Log::seq - seqBefore, kThreads * kLinesPerThread);
   ASSERT_EQ(listener.lines.size(),

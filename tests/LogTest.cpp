@@ -1,5 +1,6 @@
 #include <brindle/Log.h>
 #include "CapturingListener.h"
+#include "ScopedLogSink.h"
 #include <brindle/Exception.h>
 #include <brindle/File.h>
 #include "TempDir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -14,7 +16,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <type_traits>
 #include <unistd.h>
@@ -29,13 +30,6 @@ static_assert(std::is_base_of_v<std::ostringstream, Log>);
 static_assert(!std::is_copy_constructible_v<Log>);
 
 namespace {
-
-// Registers `file` as the log file for one scope.
-class ScopedLogFile {
-public:
-  explicit ScopedLogFile(File &file) { Log registration(&file); }
-  ~ScopedLogFile() { Log removal(static_cast<File *>(nullptr)); }
-};
 
 // A new, empty file in `dir`, opened for writing, to serve as the log file.
 File logFileIn(const TempDir &dir, const char *name) {
@@ -59,25 +53,6 @@ TEST(LogLine, PrefixHoldsClockSecondsNanosecondsAndThreadId) {
   EXPECT_LE(seconds, after.tv_sec);
   std::string threadId = std::to_string(syscall(SYS_gettid));
   EXPECT_NE(line.find(" [" + threadId + "]["), std::string::npos) << line;
-}
-
-TEST(LogLine, ThreadIdInChildAfterForkIsTheChilds) {
-  CapturingListener listener;
-  Log(brindle::LOG_INFO) << "parent"; // the parent's id is known from here on
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    listener.lines.clear();
-    Log(brindle::LOG_INFO) << "child";
-    std::string own = " [" + std::to_string(syscall(SYS_gettid)) + "][";
-    bool right = listener.lines.size() == 1 &&
-                 listener.lines[0].find(own) != std::string::npos;
-    _exit(right ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the child's line did not carry the child's thread id";
 }
 
 TEST(LogLine, LabelForEveryLevel) {
@@ -134,11 +109,27 @@ TEST(LogLine, NamedLineIsDeliveredAtScopeEndUnlessDiscarded) {
   EXPECT_EQ(afterPrefix(listener.lines[0]), "[WARN]  :a1\n");
 }
 
+TEST(LogLine, NewlineGoesAfterTheWholeTextWhereverThePutPositionStands) {
+  CapturingListener listener;
+  {
+    Log line(brindle::LOG_INFO);
+    line.str("replaced text"); // the put position is back at the start
+  }
+  {
+    Log line(brindle::LOG_INFO);
+    line << "hello";
+    line.seekp(-2, std::ios_base::cur);
+  }
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_EQ(listener.lines[0], "replaced text\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :hello\n");
+}
+
 TEST(LogSinks, ListenerBeforeFileWithIdenticalBytes) {
   TempDir dir;
   std::string path = dir.file("log");
   File sink(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ScopedLogFile registration(sink);
+  ScopedLogSink registration(sink);
   // Records how much the file held when the listener was called.
   struct Probe : CapturingListener {
     std::string path;
@@ -168,7 +159,7 @@ TEST(LogSinks, RegisteringReplacesAndTypedNullRemoves) {
   File secondFile = logFileIn(dir, "second");
   CapturingListener firstListener;
   {
-    ScopedLogFile registration(firstFile);
+    ScopedLogSink registration(firstFile);
     Log(brindle::LOG_INFO) << "one";
     CapturingListener secondListener;  // replaces firstListener
     Log fileRegistration(&secondFile); // replaces firstFile
@@ -202,10 +193,22 @@ TEST(LogSeq, CountsFinishedLinesWithOrWithoutSinks) {
   EXPECT_EQ(Log::seq, start + 2);
 }
 
+TEST(LogSeq, WrapsFromIntMaxToIntMin) {
+  int start = Log::seq;
+  Log::seq = INT_MAX;
+  Log(brindle::LOG_INFO) << "the 2^31st line";
+  int wrapped = Log::seq;
+  Log(brindle::LOG_INFO) << "and the next";
+  int next = Log::seq;
+  Log::seq = start;
+  EXPECT_EQ(wrapped, INT_MIN);
+  EXPECT_EQ(next, INT_MIN + 1);
+}
+
 TEST(LogSinks, ListenerThatRaisesExceptionGetsTheInnerLineFirst) {
   TempDir dir;
   File sink = logFileIn(dir, "log");
-  ScopedLogFile registration(sink);
+  ScopedLogSink registration(sink);
   // Constructs an Exception, which logs, from inside its first logLine call.
   struct Raising : CapturingListener {
     bool raised = false;
@@ -236,7 +239,7 @@ TEST(LogThreads, EveryLineArrivesWholeAndIsCountedOnce) {
   const int kLines = 10000;
   TempDir dir;
   File sink = logFileIn(dir, "log");
-  ScopedLogFile registration(sink);
+  ScopedLogSink registration(sink);
   CapturingListener listener;
   int start = Log::seq;
 

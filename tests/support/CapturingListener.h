@@ -9,6 +9,8 @@
 //   brindle::Log(brindle::LOG_INFO) << "hi";
 //   afterPrefix(listener.lines[0]);   // "[INFO]  :hi\n"
 
+#include "ScopedLogSink.h"
+
 #include <brindle/Log.h>
 
 #include <cctype>
@@ -17,12 +19,7 @@
 
 class CapturingListener : public brindle::LogListener {
 public:
-  CapturingListener() {
-    brindle::Log registration(static_cast<brindle::LogListener *>(this));
-  }
-  ~CapturingListener() override {
-    brindle::Log removal(static_cast<brindle::LogListener *>(nullptr));
-  }
+  CapturingListener() = default;
   CapturingListener(const CapturingListener &) = delete;
   CapturingListener &operator=(const CapturingListener &) = delete;
 
@@ -30,6 +27,9 @@ public:
   void logLine(const std::string &line) override { lines.push_back(line); }
 
   std::vector<std::string> lines;
+
+private:
+  ScopedLogSink registration_{*this};
 };
 
 // The part of a log line after its prefix "<seconds>.<9 digits> [<tid>]":
