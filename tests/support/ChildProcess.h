@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,8 +60,9 @@ inline std::string waitForChild(pid_t child) {
 
 // Makes a child with `makeChild` (fork() or anything that returns like it)
 // and runs `check` in it; returns the child's outcome, kChildPassed when the
-// check returned true. The child leaves through _exit, running nothing of the
-// parent's.
+// check returned true. The child leaves by the exit_group system call, running
+// nothing of the parent's: not even a sanitizer's exit checks, which would
+// report the parent's threads and heap as the child's own.
 template <typename MakeChild, typename Check>
 std::string inChild(MakeChild makeChild, Check check) {
   pid_t child = makeChild();
@@ -68,7 +70,7 @@ std::string inChild(MakeChild makeChild, Check check) {
     return "not made";
   if (child == 0) {
     ::alarm(kChildSeconds);
-    ::_exit(check() ? 0 : 1);
+    ::syscall(SYS_exit_group, check() ? 0 : 1);
   }
   return waitForChild(child);
 }
