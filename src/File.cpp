@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +23,42 @@ const size_t kLineBufferSize = 4096;
 // in the cache.
 const size_t kReadAheadSize = size_t{64} * 1024;
 
-// Only a regular file is read ahead: on other descriptors a successful lseek
-// does not promise that bytes read too far can be given back.
-bool isRegularFile(int fd) {
+// Only a regular file is read ahead by taking its bytes: on other descriptors
+// a successful lseek does not promise that bytes read too far can be given
+// back.
+// A pipe's waiting bytes are first looked at in pieces of this size, doubled
+// while no LF turns up: enough for most lines, little to copy for each.
+const size_t kFirstPeekSize = 1024;
+
+mode_t fileType(int fd) {
   struct stat status {};
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return ::fstat(fd, &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+// tee(2) of up to `count` bytes waiting in the pipe `from`, waiting for bytes
+// as read(2) would: only when `from` is a blocking descriptor. (tee itself
+// would block on an empty pipe even when `from` is non-blocking.)
+ssize_t teeWaiting(int from, int to, size_t count) {
+  while (true) {
+    ssize_t seen = ::tee(from, to, count, SPLICE_F_NONBLOCK);
+    if (seen >= 0 || (errno != EINTR && errno != EAGAIN))
+      return seen;
+    if (errno == EAGAIN) {
+      int flags = ::fcntl(from, F_GETFL);
+      if (flags < 0 || (flags & O_NONBLOCK))
+        return -1; // as read(2) on an empty non-blocking pipe
+      struct pollfd ready = {from, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+    }
+  }
+}
+
+ssize_t readRetrying(int fd, char *into, size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, into, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 } // namespace
@@ -83,6 +115,9 @@ void File::setBufferSize(size_t size) {
 }
 
 int File::read() {
+  // Bytes only looked at in a pipe are still there for read(2).
+  if (peeking)
+    aheadBegin = aheadEnd = 0;
   // read(2) moves at most about 2 GiB at once; ask no more than an int holds.
   size_t request = std::min(size, static_cast<size_t>(INT_MAX));
   size_t served = std::min(request, aheadEnd - aheadBegin);
@@ -109,51 +144,108 @@ int File::readLine() {
   if (capacity != kLineBufferSize)
     setBufferSize(kLineBufferSize);
   size = 0;
+  // What was seen in a pipe may have been taken by another reader since.
+  if (peeking)
+    aheadBegin = aheadEnd = 0;
   if (mEof) {
     // Past the end a byte-by-byte reader still takes one byte per call, so a
     // file that grows afterwards is consumed at exactly that pace.
-    if (fillReadAhead())
-      ++aheadBegin;
+    if (fillReadAhead(1))
+      takeAhead(1);
     return 0;
   }
-  while (true) {
-    if (!fillReadAhead()) {
+  for (size_t peekSize = kFirstPeekSize;; peekSize *= 2) {
+    if (!fillReadAhead(std::min(peekSize, kReadAheadSize))) {
       mEof = true;
       break;
     }
     const char *begin = readAhead.data() + aheadBegin;
-    const char *end = readAhead.data() + aheadEnd;
-    const char *lineFeed = static_cast<const char *>(
-        std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
-    appendToLine(begin, lineFeed ? lineFeed : end);
-    if (lineFeed) {
-      aheadBegin += static_cast<size_t>(lineFeed - begin) + 1;
+    size_t available = aheadEnd - aheadBegin;
+    const char *lineFeed =
+        static_cast<const char *>(std::memchr(begin, '\n', available));
+    size_t wanted =
+        lineFeed ? static_cast<size_t>(lineFeed - begin) + 1 : available;
+    size_t taken = takeAhead(wanted);
+    if (taken < wanted) // the pipe changed under us: trust what was taken
+      lineFeed = static_cast<const char *>(std::memchr(begin, '\n', taken));
+    appendToLine(begin, lineFeed ? lineFeed : begin + taken);
+    if (lineFeed)
       break;
-    }
-    aheadBegin = aheadEnd;
   }
   return static_cast<int>(size);
 }
 
-bool File::fillReadAhead() {
+bool File::fillReadAhead(size_t peekSize) {
   if (aheadBegin < aheadEnd)
     return true;
-  if (readAhead.empty())
-    readAhead.resize(isRegularFile(fd) ? kReadAheadSize : 1);
-  ssize_t got;
-  do {
-    got = ::read(fd, readAhead.data(), readAhead.size());
-  } while (got < 0 && errno == EINTR);
+  if (readAhead.empty()) {
+    mode_t type = fileType(fd);
+    peeking = type == S_IFIFO;
+    readAhead.resize(type == S_IFREG || peeking ? kReadAheadSize : 1);
+  }
+  if (peeking)
+    return peekAhead(peekSize);
+  ssize_t got = readRetrying(fd, readAhead.data(), readAhead.size());
   aheadBegin = 0;
   aheadEnd = got > 0 ? static_cast<size_t>(got) : 0;
   return got > 0;
 }
 
+bool File::peekAhead(size_t count) {
+  if (peekPipe.readEnd < 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+      return fallBackToByteReads();
+    peekPipe.readEnd = ends[0];
+    peekPipe.writeEnd = ends[1];
+  }
+  ssize_t seen = teeWaiting(fd, peekPipe.writeEnd, count);
+  if (seen < 0 && errno == EINVAL)
+    return fallBackToByteReads();
+  aheadBegin = aheadEnd = 0;
+  if (seen <= 0)
+    return false;
+  // The private pipe holds exactly what tee copied; empty it completely.
+  while (aheadEnd < static_cast<size_t>(seen)) {
+    ssize_t got = readRetrying(peekPipe.readEnd, readAhead.data() + aheadEnd,
+                               static_cast<size_t>(seen) - aheadEnd);
+    if (got <= 0)
+      return fallBackToByteReads();
+    aheadEnd += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool File::fallBackToByteReads() {
+  peeking = false;
+  readAhead.assign(1, '\0');
+  return fillReadAhead(1);
+}
+
+size_t File::takeAhead(size_t count) {
+  if (peeking) {
+    ssize_t got = readRetrying(fd, readAhead.data() + aheadBegin, count);
+    count = got > 0 ? static_cast<size_t>(got) : 0;
+    aheadEnd = aheadBegin + count; // the rest may no longer be in the pipe
+  }
+  aheadBegin += count;
+  return count;
+}
+
 void File::returnReadAhead() {
   if (aheadBegin == aheadEnd)
     return;
-  ::lseek(fd, -static_cast<off_t>(aheadEnd - aheadBegin), SEEK_CUR);
+  // Bytes only looked at are still in the pipe.
+  if (!peeking)
+    ::lseek(fd, -static_cast<off_t>(aheadEnd - aheadBegin), SEEK_CUR);
   aheadBegin = aheadEnd = 0;
+}
+
+File::PeekPipe::~PeekPipe() {
+  if (readEnd >= 0) {
+    ::close(readEnd);
+    ::close(writeEnd);
+  }
 }
 
 void File::appendToLine(const char *from, const char *to) {

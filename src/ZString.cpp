@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <locale>
+#include <memory>
 #include <new>
 #include <sstream>
 
@@ -154,9 +155,6 @@ ZString::ZString(const char *data) : ZString(data, std::strlen(data)) {}
 ZString::ZString(unsigned char *data, size_t length)
     : ZString(reinterpret_cast<char *>(data), length) {}
 
-ZString::ZString(const char *data, size_t length)
-    : ZString(const_cast<char *>(data), length) {}
-
 ZString::ZString(const unsigned char *data, size_t length)
     : ZString(reinterpret_cast<const char *>(data), length) {}
 
@@ -165,13 +163,21 @@ ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 ZString &ZString::operator=(const ZString &zstring) {
   // Copy first: the source may live inside this view's own list.
   std::vector<ZString> newList(zstring.list);
-  auto newStack = zstring.stack;
+  std::unique_ptr<std::vector<char *>> newStack;
+  if (zstring.stack && !zstring.stack->empty())
+    newStack = std::make_unique<std::vector<char *>>(*zstring.stack);
   data = zstring.data;
   cursor = zstring.cursor;
   length = zstring.length;
   list.swap(newList);
-  stack = std::move(newStack);
+  delete stack;
+  stack = newStack.release();
   return *this;
+}
+
+void ZString::release(char *cdata, std::vector<char *> *stack) {
+  std::free(cdata);
+  delete stack;
 }
 
 // --- Whole-view operations ---------------------------------------------------
@@ -323,13 +329,17 @@ void ZString::setCursor(char *cursor) {
   this->cursor = cursor;
 }
 
-void ZString::push() { stack.push(cursor); }
+void ZString::push() {
+  if (!stack)
+    stack = new std::vector<char *>;
+  stack->push_back(cursor);
+}
 
 void ZString::pop() {
-  if (stack.empty())
+  if (!stack || stack->empty())
     return;
-  char *saved = stack.top();
-  stack.pop();
+  char *saved = stack->back();
+  stack->pop_back();
   // A saved cursor may lie outside a view re-aimed or trimmed since.
   if (pointerBefore(saved, data))
     saved = data;
@@ -489,38 +499,55 @@ bool ZString::equals(const std::string &string) const {
 
 namespace {
 
+// The bytes the classic locale calls space: blank, TAB, LF, VT, FF and CR.
+bool isClassicSpace(char ch) {
+  return ch == ' ' || static_cast<unsigned char>(ch - '\t') < 5;
+}
+
+bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
+
 // `std::istream >> int` in the classic locale, without a stream: whitespace,
 // an optional sign, decimal digits, clamped to the int bounds.
 int parseClassicInt(const char *p, const char *stop) {
-  while (p < stop && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+  while (p < stop && isClassicSpace(*p))
     ++p;
-  bool negative = p < stop && *p == '-';
+  bool negative = false;
   if (p < stop && (*p == '-' || *p == '+'))
-    ++p;
-  // Accumulate towards the bound so that INT_MIN needs no special case.
-  long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-  long long value = 0;
-  for (; p < stop && *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > limit)
-      value = limit + 1; // saturate; keep consuming the digits
-  }
-  if (value > limit)
-    return negative ? INT_MIN : INT_MAX;
-  return static_cast<int>(negative ? -value : value);
+    negative = *p++ == '-';
+  // Ten digits fit 64 bits with room to spare and need no test. Past them the
+  // magnitude saturates one past the larger bound, 2^31, so that it can
+  // neither overflow nor need a separate case for INT_MIN.
+  const unsigned long long saturated = 1ULL << 31;
+  unsigned long long magnitude = 0;
+  const char *unchecked = p + std::min<ptrdiff_t>(stop - p, 10);
+  for (; p < unchecked && isDigit(*p); ++p)
+    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  for (; p < stop && isDigit(*p); ++p)
+    magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
+                         saturated + 1);
+  if (negative)
+    return magnitude >= saturated ? INT_MIN
+                                  : -static_cast<int>(magnitude);
+  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
 bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
+
+// `std::istream >> int` itself, for every other global locale. Out of line so
+// that the classic path needs no stream-sized frame.
+__attribute__((noinline)) int streamInt(const std::string &text) {
+  std::istringstream stream(text);
+  int value = 0;
+  stream >> value;
+  return value;
+}
 
 } // namespace
 
 int ZString::asInteger() const {
   if (globalLocaleIsClassic())
     return parseClassicInt(data, end());
-  std::istringstream stream(str());
-  int value = 0;
-  stream >> value;
-  return value;
+  return streamInt(str());
 }
 
 bool ZString::boolValue() const {

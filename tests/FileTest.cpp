@@ -2,6 +2,7 @@
 #include "CapturingListener.h"
 #include "LineModel.h"
 #include "RandomText.h"
+#include "FifoFeed.h"
 #include <brindle/Exception.h>
 #include "ReadLineSteps.h"
 #include "TempDir.h"
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -39,39 +40,6 @@ extern "C" const char *__tsan_default_options() {
 }
 
 namespace {
-
-// Feeds `content` to a reader through a FIFO in `dir`: a writer thread opens
-// it, writes every byte and closes it, so that the reader meets the end right
-// after the last byte. Declare the reading File after the feed, so that it is
-// closed before the writer is joined.
-class FifoFeed {
-public:
-  FifoFeed(const TempDir &dir, std::string content) : path(dir.file("fifo")) {
-    // A reader that stops early must not kill the writer with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (::mkfifo(path.c_str(), 0600) != 0)
-      throw std::system_error(errno, std::generic_category(), "mkfifo");
-    writer = std::thread([this, content = std::move(content)] {
-      int fd = ::open(path.c_str(), O_WRONLY);
-      for (size_t done = 0; fd >= 0 && done < content.size();) {
-        ssize_t wrote =
-            ::write(fd, content.data() + done, content.size() - done);
-        if (wrote <= 0)
-          break;
-        done += static_cast<size_t>(wrote);
-      }
-      ::close(fd);
-    });
-  }
-  ~FifoFeed() { writer.join(); }
-  FifoFeed(const FifoFeed &) = delete;
-  FifoFeed &operator=(const FifoFeed &) = delete;
-
-  const std::string path;
-
-private:
-  std::thread writer;
-};
 
 struct LineCase {
   const char *name;
@@ -331,6 +299,69 @@ TEST(FileReadLine, PipeLeavesBytesAfterTheLineFeed) {
   EXPECT_EQ(std::string(rest), "cd\n");
   ::close(other);
   ::close(writer);
+}
+
+// A pipe shared with a second reader: after each line, the other reader must
+// find exactly the bytes after that line's LF, whatever the line's length
+// (one peek or several), its CRs, or what the other reader took meanwhile.
+TEST(FileReadLine, PipeSharedWithASecondReaderLosesNothing) {
+  TempDir dir;
+  std::string path = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int writer = ::open(path.c_str(), O_RDWR); // opens without waiting
+  ASSERT_GE(writer, 0);
+  File file(path, O_RDONLY, 0);
+  int other = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  auto feed = [writer](const std::string &bytes) {
+    ASSERT_EQ(::write(writer, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  };
+  auto drainOther = [other] {
+    std::string seen;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(other, chunk, sizeof chunk)) > 0;)
+      seen.append(chunk, static_cast<size_t>(got));
+    return seen;
+  };
+  const std::string longLine(10000, 'x'); // longer than any single peek
+  struct Case {
+    std::string line; // as written, LF excluded
+    std::string expected;
+  };
+  for (const Case &c : std::vector<Case>{{"ab", "ab"},
+                                         {"a\rb\r", "ab"},
+                                         {"", ""},
+                                         {longLine, longLine},
+                                         {"z", "z"}}) {
+    SCOPED_TRACE(c.line.size());
+    const std::string after = "next\nline\n";
+    feed(c.line + "\n" + after);
+    ASSERT_EQ(file.readLine(), static_cast<int>(c.expected.size()));
+    EXPECT_EQ(file.asString(), c.expected);
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(drainOther(), after); // the other reader takes the rest
+  }
+  // What readLine had seen but the other reader took is not delivered again.
+  feed("mine\ntaken\n");
+  ASSERT_EQ(file.readLine(), 4);
+  EXPECT_EQ(drainOther(), "taken\n");
+  feed("last\n");
+  ASSERT_EQ(file.readLine(), 4);
+  EXPECT_EQ(file.asString(), "last");
+  // A line that arrives in pieces is waited for.
+  std::thread late([&feed] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    feed("tail\n");
+  });
+  feed("he");
+  EXPECT_EQ(file.readLine(), 6);
+  EXPECT_EQ(file.asString(), "hetail");
+  late.join();
+  ::close(other);
+  ::close(writer);
+  EXPECT_EQ(file.readLine(), 0);
+  EXPECT_TRUE(file.eof());
 }
 
 TEST(FileReadLine, AfterTheEndEachCallConsumesOneByte) {

@@ -27,8 +27,11 @@
 /// read() delivers those bytes first, and write() and the destructor put the
 /// descriptor's offset back just after the last byte delivered. Bytes appended
 /// to the file later are seen; bytes changed in place after they were read
-/// ahead are not. Other descriptors (pipes, FIFOs, terminals, devices) are read
-/// one byte per read(2), so readLine never takes a byte past its line feed.
+/// ahead are not. On a pipe or FIFO readLine looks at the bytes waiting in it
+/// without taking them (tee(2) into a private pipe) and then takes exactly the
+/// line, LF included, so another reader of the pipe still finds every byte
+/// after it. Other descriptors (terminals, sockets, devices) are read one byte
+/// per read(2).
 
 #include <brindle/ZString.h>
 #include <brindle/brindle_export.h>
@@ -121,17 +124,40 @@ private:
   ZString zstring;
   bool mEof;
   size_t capacity; ///< bytes allocated at buffer, never fewer than size
-  /// Bytes taken from the descriptor but not yet delivered are
-  /// readAhead[aheadBegin, aheadEnd). The block is sized on the first
-  /// readLine: 64 KiB for a regular file, 1 byte for anything else.
+  /// Bytes read ahead are readAhead[aheadBegin, aheadEnd). The block is sized
+  /// on the first readLine: 64 KiB for a regular file, where the bytes were
+  /// taken from the descriptor but not yet delivered, and for a pipe, where
+  /// they were only looked at and are still in it; 1 byte for anything else.
   std::vector<char> readAhead;
   size_t aheadBegin;
   size_t aheadEnd;
+  /// The private pipe that tee(2) copies a pipe's waiting bytes into; both
+  /// ends are -1 until readLine first meets a pipe.
+  struct PeekPipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    PeekPipe() = default;
+    PeekPipe(const PeekPipe &) = delete;
+    PeekPipe &operator=(const PeekPipe &) = delete;
+    ~PeekPipe();
+  } peekPipe;
+  /// True while readLine peeks at a pipe rather than reading from it.
+  bool peeking = false;
 
   void open(std::string fileName, int mode, int authority);
-  /// Makes sure at least one byte waits in the read-ahead; false at the end of
-  /// the file or on a read error.
-  bool fillReadAhead();
+  /// Makes sure at least one byte waits in the read-ahead, looking at no more
+  /// than `peekSize` bytes of a pipe; false at the end of the file or on a
+  /// read error.
+  bool fillReadAhead(size_t peekSize);
+  /// Looks at up to `count` bytes waiting in the pipe without taking them.
+  /// Falls back to byte reads for good when the pipe cannot be peeked at.
+  bool peekAhead(size_t count);
+  /// Gives up peeking: from now on the descriptor is read one byte at a time.
+  bool fallBackToByteReads();
+  /// Delivers the first `count` bytes of the read-ahead: from a pipe it takes
+  /// exactly them, into the read-ahead's own bytes. Returns how many it
+  /// delivered, fewer only when the pipe held less than was looked at.
+  size_t takeAhead(size_t count);
   /// Moves the descriptor's offset back over the bytes not yet delivered and
   /// forgets them, so that the offset is the position the caller has reached.
   void returnReadAhead();

@@ -36,7 +36,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <ostream>
-#include <stack>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +61,8 @@ public:
   /// A view of `length` unsigned bytes from `data`; no terminator needed.
   ZString(unsigned char *data, size_t length);
   /// A view of `length` read-only bytes from `data`; no terminator needed.
+  // Defined after the class, with other parameter names.
+  // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
   ZString(const char *data, size_t length);
   /// A view of `length` read-only unsigned bytes; no terminator needed.
   ZString(const unsigned char *data, size_t length);
@@ -83,8 +84,8 @@ public:
   ZString &operator=(const ZString &zstring);
   /// Releases the terminated copy, if any; the viewed bytes are not touched.
   ~ZString() {
-    if (cdata)
-      std::free(cdata);
+    if (cdata || stack)
+      release(cdata, stack);
   }
   /// @}
 
@@ -294,8 +295,14 @@ protected:
   std::vector<ZString> list; ///< sections of the last split
 
 private:
-  /// Saved cursors. A vector keeps view construction free of heap allocation.
-  std::stack<char *, std::vector<char *>> stack;
+  /// Saved cursors, last on top; allocated by the first push(), so that
+  /// making, copying and destroying a view touch no heap and stay small.
+  std::vector<char *> *stack = nullptr;
+
+  /// Frees a terminated copy and saved cursors; out of line, since most views
+  /// have neither, and given the pointers so that the view's own address
+  /// stays private to the caller.
+  static void release(char *cdata, std::vector<char *> *stack);
 
   /// True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
@@ -310,6 +317,10 @@ private:
 // builds).
 inline ZString::ZString(char *bytes, size_t count)
     : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
+
+// Inline as well, so that a view made from read-only bytes stays in registers.
+inline ZString::ZString(const char *bytes, size_t count)
+    : ZString(const_cast<char *>(bytes), count) {}
 
 /// @name Comparison with a C string or std::string on either side
 /// The text is compared as a view of its bytes, by the rules of the view
