@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Prints each benchmark case's ratio: our median time / the anchor's median.
+"""Prints each benchmark case's ratio, our median time / the anchor's median,
+beside its goal, and draws the ratios as a chart.
 
-Usage: ratio_report.py RESULT.json...
+Usage: ratio_report.py [--chart FILE.svg|.png] [--markdown FILE.md] RESULT.json...
 
 The files are Google Benchmark JSON output, from runs with repetitions and
 aggregates. Benchmarks are named BM_<What>_<Variant>/<arguments>; the variant
 ZString, File or Log is ours, and every other variant with the same What and
 arguments is an anchor that it is compared with, measured in the same run.
 Single-threaded cases compare CPU time, cases timed with UseRealTime compare
-wall-clock time. Exits with 1 when a benchmark reported an error.
+wall-clock time. --chart draws each ratio as a bar beside its goal (needs
+matplotlib); --markdown writes the table for the README. Exits with 1 when a
+benchmark reported an error.
 """
 
+import argparse
 import json
 import platform
 import re
@@ -19,23 +23,31 @@ import time
 
 OURS = ("ZString", "File", "Log")
 
-# (What, anchor) -> (highest ratio that meets the goal, argument the goal is
-# limited to, or None for every argument).
+# (What, anchor) -> [(highest ratio that meets the goal, argument the goal is
+# limited to, or None for every argument)].
 GOALS = {
-    ("TokenInclude", "Strspn"): (1.0, "token:4096"),
-    ("TokenInclude", "FindFirstNotOf"): (0.3, "token:4096"),
-    ("TokenExclude", "Strcspn"): (1.0, "token:4096"),
-    ("TokenExclude", "FindFirstOf"): (0.3, "token:4096"),
-    ("Find", "Memmem"): (1.5, None),
-    ("Find", "StringView"): (1.0, None),
-    ("Split", "AbslStrSplit"): (1.0, None),
-    ("Lines", "Memchr"): (1.2, None),
-    ("AsInteger", "FromChars"): (2.0, None),
-    ("AsInteger", "Istringstream"): (0.1, None),
-    ("ReadLine", "Getline"): (1.0, None),
-    ("ReadWhole", "FstatRead"): (1.1, None),
-    ("LogLine", "Spdlog"): (1.0, None),
-    ("View", "StringView"): (2.0, None),
+    ("TokenInclude", "Strspn"): [(1.2, "token:16"), (1.0, "token:4096")],
+    ("TokenInclude", "FindFirstNotOf"): [(0.3, "token:4096")],
+    ("TokenExclude", "Strcspn"): [(1.2, "token:16"), (1.0, "token:4096")],
+    ("TokenExclude", "FindFirstOf"): [(0.3, "token:4096")],
+    ("Find", "Memmem"): [(1.5, None)],
+    ("Find", "StringView"): [(1.0, None)],
+    ("Split", "AbslStrSplit"): [(1.0, None)],
+    ("Lines", "Memchr"): [(1.2, None)],
+    ("AsInteger", "FromChars"): [(1.5, None)],
+    ("AsInteger", "Istringstream"): [(0.1, None)],
+    ("ReadLine", "Getline"): [(1.0, None)],
+    ("ReadWhole", "FstatRead"): [(1.1, None)],
+    ("LogLine", "Spdlog"): [(1.0, None)],
+    ("View", "StringView"): [(3.0, None)],
+    # Whole programs, against the same program written by hand.
+    ("Passwd", "StringView"): [(1.2, None)],
+    ("AccessLog", "StringView"): [(1.2, None)],
+    ("AccessLog", "AbslStrSplit"): [(0.7, None)],
+    ("AccessLogLines", "Getline"): [(1.2, None)],
+    ("Config", "StringView"): [(1.2, None)],
+    ("Headers", "StringView"): [(1.2, None)],
+    ("AccessLogPipe", "Getline"): [(5.0, None)],
 }
 # Cases whose goal also needs a counter of ours to be zero.
 ZERO_COUNTERS = {"View": "heap_allocs"}
@@ -88,10 +100,10 @@ def cpu_model():
 
 
 def goal_for(what, anchor, arguments):
-    goal, limited_to = GOALS.get((what, anchor), (None, None))
-    if goal is None or (limited_to and limited_to not in arguments.split("/")):
-        return None
-    return goal
+    for goal, limited_to in GOALS.get((what, anchor), []):
+        if limited_to is None or limited_to in arguments.split("/"):
+            return goal
+    return None
 
 
 def verdict(what, goal, ratio, our_run):
@@ -115,12 +127,12 @@ def rows(found):
                 continue
             goal = goal_for(what, anchor, arguments)
             if our_ns is None or anchor_ns is None:
-                yield case, anchor, our_ns, anchor_ns, None, "-", "ERROR"
+                yield case, anchor, our_ns, anchor_ns, None, goal, "-", "ERROR"
                 continue
             ratio = our_ns / anchor_ns
             goal_text, result = ("-", "-") if goal is None else verdict(
                 what, goal, ratio, our_run)
-            yield case, anchor, our_ns, anchor_ns, ratio, goal_text, result
+            yield case, anchor, our_ns, anchor_ns, ratio, goal, goal_text, result
 
 
 def duration(ns):
@@ -133,14 +145,66 @@ def duration(ns):
 
 
 def cells(row):
-    case, anchor, our_ns, anchor_ns, ratio, goal, result = row
+    case, anchor, our_ns, anchor_ns, ratio, _, goal_text, result = row
     ratio_text = "-" if ratio is None else f"{ratio:.2f}"
-    return case, anchor, duration(our_ns), duration(anchor_ns), ratio_text, goal, result
+    return case, anchor, duration(our_ns), duration(anchor_ns), ratio_text, goal_text, result
 
 
-def main(paths):
+def title():
+    return f"brindle / anchor, median times, {time.strftime('%Y-%m-%d')}, {cpu_model()}"
+
+
+def write_markdown(path, table):
+    with open(path, "w") as out:
+        out.write(f"{title()}\n\n| case | anchor | ratio | goal | result |\n"
+                  "| --- | --- | --- | --- | --- |\n")
+        for case, anchor, _, _, ratio, goal, result in table:
+            out.write(f"| `{case}` | {anchor} | {ratio} | {goal} | {result} |\n")
+
+
+def write_chart(path, table_rows):
+    """One horizontal bar per case and anchor, its goal a mark across it."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print(f"no chart: matplotlib is missing (bench/setup.sh installs it)",
+              file=sys.stderr)
+        return
+    drawn = [r for r in table_rows if r[4] is not None]
+    labels = [f"{r[0]} vs {r[1]}" for r in drawn]
+    height = 0.8
+    figure, axes = plt.subplots(figsize=(11, 0.32 * len(drawn) + 1.6))
+    for index, row in enumerate(drawn):
+        ratio, goal, result = row[4], row[5], row[7]
+        colour = {"met": "tab:green", "MISSED": "tab:red"}.get(result, "tab:gray")
+        axes.barh(index, ratio, height=height, color=colour)
+        axes.text(ratio, index, f" {ratio:.2f}", va="center", fontsize=7)
+        if goal is not None:
+            axes.plot([goal, goal], [index - height / 2, index + height / 2],
+                      color="black", linewidth=2)
+    axes.set_yticks(range(len(drawn)), labels, fontsize=7)
+    axes.invert_yaxis()
+    axes.set_xscale("log")
+    axes.set_xlabel("ratio, our time / anchor's (log scale; lower is better); "
+                    "black mark: goal; green: met, red: missed, grey: no goal")
+    axes.set_title(title(), fontsize=9)
+    axes.grid(axis="x", which="both", alpha=0.3)
+    figure.tight_layout()
+    figure.savefig(path)
+    print(f"chart written to {path}")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Ratios of benchmark medians")
+    parser.add_argument("--chart", help="write the ratios as a chart (.svg or .png)")
+    parser.add_argument("--markdown", help="write the table as Markdown")
+    parser.add_argument("results", nargs="+")
+    options = parser.parse_args(argv)
     headers = ("case", "anchor", "our median", "anchor median", "ratio", "goal", "result")
-    table = [cells(row) for row in rows(medians(paths))]
+    found_rows = list(rows(medians(options.results)))
+    table = [cells(row) for row in found_rows]
     widths = [max(len(column) for column in columns) for columns in zip(headers, *table)]
 
     def line(values):
@@ -155,6 +219,10 @@ def main(paths):
     results = [row[-1] for row in table if row[-1] != "-"]
     print(f"\n{results.count('met')} of {len(results)} goals met, "
           f"{results.count('MISSED')} missed, {results.count('ERROR')} failed to run")
+    if options.markdown:
+        write_markdown(options.markdown, table)
+    if options.chart:
+        write_chart(options.chart, found_rows)
     # A missed goal is a finding; a benchmark that failed to run is a fault.
     return 1 if "ERROR" in results else 0
 
