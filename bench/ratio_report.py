@@ -2,7 +2,8 @@
 """Prints each benchmark case's ratio, our median time / the anchor's median,
 beside its goal, and draws the ratios as a chart.
 
-Usage: ratio_report.py [--chart FILE.svg|.png] [--markdown FILE.md] RESULT.json...
+Usage: ratio_report.py [--chart FILE.svg|.png] [--markdown FILE.md]
+                       [--readme README.md] RESULT.json...
 
 The files are Google Benchmark JSON output, from runs with repetitions and
 aggregates. Benchmarks are named BM_<What>_<Variant>/<arguments>; the variant
@@ -10,7 +11,8 @@ ZString, File or Log is ours, and every other variant with the same What and
 arguments is an anchor that it is compared with, measured in the same run.
 Single-threaded cases compare CPU time, cases timed with UseRealTime compare
 wall-clock time. --chart draws each ratio as a bar beside its goal (needs
-matplotlib); --markdown writes the table for the README. Exits with 1 when a
+matplotlib); --markdown writes the table as Markdown, and --readme puts it
+into the README between its two benchmark-table markers. Exits with 1 when a
 benchmark reported an error.
 """
 
@@ -48,6 +50,25 @@ GOALS = {
     ("Config", "StringView"): [(1.2, None)],
     ("Headers", "StringView"): [(1.2, None)],
     ("AccessLogPipe", "Getline"): [(5.0, None)],
+}
+# What each subject measures, for the Markdown table and the chart.
+SUBJECTS = {
+    "TokenInclude": "getTokenInclude",
+    "TokenExclude": "getTokenExclude",
+    "Find": "find, 1 MiB",
+    "Split": "split of 200 fields",
+    "Lines": "goeol, 16 MiB of 80-byte lines",
+    "AsInteger": "asInteger, 1 to 10 digits",
+    "ReadLine": "File::readLine, 64 MiB",
+    "ReadWhole": "open + File::read, 256 MiB",
+    "LogLine": "Log to a File",
+    "View": "make, copy and destroy a view",
+    "Passwd": "workload 1: passwd records, 50 MiB, read + goeol + split",
+    "AccessLog": "workload 2: access log, 100 MiB, read + goeol",
+    "AccessLogLines": "workload 2: access log, 100 MiB, readLine",
+    "Config": "workload 3: key = value configuration, 32 MiB",
+    "Headers": "workload 3: HTTP-style header blocks, 32 MiB",
+    "AccessLogPipe": "workload 4: access log, 32 MiB, readLine from a FIFO",
 }
 # Cases whose goal also needs a counter of ours to be zero.
 ZERO_COUNTERS = {"View": "heap_allocs"}
@@ -154,12 +175,36 @@ def title():
     return f"brindle / anchor, median times, {time.strftime('%Y-%m-%d')}, {cpu_model()}"
 
 
-def write_markdown(path, table):
-    with open(path, "w") as out:
-        out.write(f"{title()}\n\n| case | anchor | ratio | goal | result |\n"
-                  "| --- | --- | --- | --- | --- |\n")
-        for case, anchor, _, _, ratio, goal, result in table:
-            out.write(f"| `{case}` | {anchor} | {ratio} | {goal} | {result} |\n")
+def described(case):
+    """The case as the README names it: what it measures, then its arguments."""
+    what, _, arguments = case.partition("/")
+    what = what.rsplit("_", 1)[0]
+    arguments = arguments.replace("/threads:", " threads:").replace("/real_time", "")
+    name = SUBJECTS.get(what, what)
+    return f"{name} ({arguments})" if arguments else name
+
+
+def markdown(table):
+    lines = [f"{title()}:", "", "| case | anchor | ratio | goal | result |",
+             "| --- | --- | --- | --- | --- |"]
+    for case, anchor, _, _, ratio, goal, result in table:
+        lines.append(f"| {described(case)} | {anchor} | {ratio} | {goal} | {result} |")
+    return "\n".join(lines) + "\n"
+
+
+TABLE_START = "<!-- benchmark table: written by bench/ratio_report.py --readme -->"
+TABLE_END = "<!-- end of benchmark table -->"
+
+
+def write_readme(path, table):
+    with open(path) as stream:
+        text = stream.read()
+    start, end = text.find(TABLE_START), text.find(TABLE_END)
+    if start < 0 or end < start:
+        raise SystemExit(f"{path} has no benchmark table markers")
+    start += len(TABLE_START)
+    with open(path, "w") as stream:
+        stream.write(text[:start] + "\n" + markdown(table) + text[end:])
 
 
 def write_chart(path, table_rows):
@@ -173,9 +218,9 @@ def write_chart(path, table_rows):
               file=sys.stderr)
         return
     drawn = [r for r in table_rows if r[4] is not None]
-    labels = [f"{r[0]} vs {r[1]}" for r in drawn]
+    labels = [f"{described(r[0])} vs {r[1]}" for r in drawn]
     height = 0.8
-    figure, axes = plt.subplots(figsize=(11, 0.32 * len(drawn) + 1.6))
+    figure, axes = plt.subplots(figsize=(12, 0.3 * len(drawn) + 1.6))
     for index, row in enumerate(drawn):
         ratio, goal, result = row[4], row[5], row[7]
         colour = {"met": "tab:green", "MISSED": "tab:red"}.get(result, "tab:gray")
@@ -200,6 +245,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Ratios of benchmark medians")
     parser.add_argument("--chart", help="write the ratios as a chart (.svg or .png)")
     parser.add_argument("--markdown", help="write the table as Markdown")
+    parser.add_argument("--readme", help="put the table into this README")
     parser.add_argument("results", nargs="+")
     options = parser.parse_args(argv)
     headers = ("case", "anchor", "our median", "anchor median", "ratio", "goal", "result")
@@ -220,7 +266,10 @@ def main(argv):
     print(f"\n{results.count('met')} of {len(results)} goals met, "
           f"{results.count('MISSED')} missed, {results.count('ERROR')} failed to run")
     if options.markdown:
-        write_markdown(options.markdown, table)
+        with open(options.markdown, "w") as stream:
+            stream.write(markdown(table))
+    if options.readme:
+        write_readme(options.readme, table)
     if options.chart:
         write_chart(options.chart, found_rows)
     # A missed goal is a finding; a benchmark that failed to run is a fault.
