@@ -110,14 +110,23 @@ def medians(paths):
 
 
 def cpu_model():
+    """The CPU's model name, with its count of logical cores and AVX2."""
+    name, cores, avx2 = None, 0, False
     try:
         with open("/proc/cpuinfo") as stream:
             for line in stream:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
+                key, _, value = line.partition(":")
+                key = key.strip()
+                if key == "model name":
+                    name = name or value.strip()
+                    cores += 1
+                elif key == "flags":
+                    avx2 = avx2 or "avx2" in value.split()
     except OSError:
         pass
-    return platform.processor() or "unknown CPU"
+    if not name:
+        return platform.processor() or "unknown CPU"
+    return f"{name} ({cores} cores{', AVX2' if avx2 else ''})"
 
 
 def goal_for(what, anchor, arguments):
@@ -229,11 +238,13 @@ def write_chart(path, table_rows):
         if goal is not None:
             axes.plot([goal, goal], [index - height / 2, index + height / 2],
                       color="black", linewidth=2)
+    axes.axvline(1.0, color="gray", linestyle="--", linewidth=1)
     axes.set_yticks(range(len(drawn)), labels, fontsize=7)
     axes.invert_yaxis()
     axes.set_xscale("log")
     axes.set_xlabel("ratio, our time / anchor's (log scale; lower is better); "
-                    "black mark: goal; green: met, red: missed, grey: no goal")
+                    "black mark: goal; dashed: as fast as the anchor; "
+                    "green: met, red: missed, grey: no goal")
     axes.set_title(title(), fontsize=9)
     axes.grid(axis="x", which="both", alpha=0.3)
     figure.tight_layout()

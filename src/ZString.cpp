@@ -531,7 +531,12 @@ int parseClassicInt(const char *p, const char *stop) {
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-bool globalLocaleIsClassic() { return std::locale() == std::locale::classic(); }
+// One copy of the global locale and one comparison of its identity; the
+// classic locale is looked up once.
+bool globalLocaleIsClassic() {
+  static const std::locale classic = std::locale::classic();
+  return std::locale() == classic;
+}
 
 // `std::istream >> int` itself, for every other global locale. Out of line so
 // that the classic path needs no stream-sized frame.
