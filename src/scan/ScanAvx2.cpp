@@ -12,6 +12,22 @@ namespace avx2 {
 
 namespace {
 
+// Vectors of 32 bytes, for the sets of one to four bytes (see scanFew).
+struct Lanes32 {
+  using Vector = __m256i;
+  static constexpr ptrdiff_t kWidth = 32;
+  static constexpr uint32_t kAll = 0xFFFFFFFF;
+  static Vector splat(char byte) { return _mm256_set1_epi8(byte); }
+  static Vector load(const char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  }
+  static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static uint32_t bits(Vector v) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+  }
+};
+
 // The set's two halves of rows and the bit of each high nibble, in both
 // 128-bit lanes.
 struct Lookup {
@@ -167,8 +183,8 @@ size_t findAll(char *p, char *stop, char byte, char **found, size_t max) {
 
 const ScanKernels avx2Kernels = {
     ScanLevel::Avx2,
-    skipMembers<avx2::scanTable>,
-    findMember<avx2::scanTable>,
+    scanMembers<avx2::Lanes32, avx2::scanTable, false>,
+    scanMembers<avx2::Lanes32, avx2::scanTable, true>,
     avx2::findBytes,
     avx2::findEither,
     avx2::findAll,

@@ -49,8 +49,8 @@ char *scanTable(const ByteTable &table, char *p, char *stop, uint32_t flip) {
 
 const ScanKernels sse42Kernels = {
     ScanLevel::Sse42,
-    skipMembers<sse42::scanTable>,
-    findMember<sse42::scanTable>,
+    scanMembers<Lanes16, sse42::scanTable, false>,
+    scanMembers<Lanes16, sse42::scanTable, true>,
     portable::findBytes,
     portable::findEither,
     portable::findAll,

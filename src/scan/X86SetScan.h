@@ -6,16 +6,18 @@
 // has internal linkage, so that no copy built for one level stands in for
 // another's.
 //
-// Sets of up to 16 bytes are tried first with SSE4.2's string compare,
-// which needs no table. Longer scans and larger sets use the 256-bit table
-// of ScanKernels.h, looked up with vector shuffles by the level's own
-// code; it is built at most once per scan.
+// Sets of one to four bytes are compared lane by lane, with nothing built
+// but a register per member. Sets of up to 16 bytes are tried first with
+// SSE4.2's string compare, which needs no table. Longer scans and larger sets
+// use the 256-bit table of ScanKernels.h, looked up with vector shuffles by the
+// level's own code; it is built at most once per scan.
 
 #include "scan/ScanKernels.h"
 
 #include <immintrin.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace brindle {
 namespace detail {
@@ -64,10 +66,12 @@ constexpr int kFirstMember =
     _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_LEAST_SIGNIFICANT;
 constexpr int kFirstNonMember = kFirstMember | _SIDD_MASKED_NEGATIVE_POLARITY;
 
-// The first byte of [p, to) that the compare picks, or `to`. The bytes after
-// the last whole vector are compared from a copy.
+// The first byte of [p, to) that the compare picks, or `to`; the bytes of
+// [from, p) have been passed already. The bytes after the last whole vector
+// are compared in one vector flush at `to` when the range holds one, else
+// from a copy.
 template <int kMode>
-char *scanSmallSet(const SmallSet &set, char *p, char *to) {
+char *scanSmallSet(const SmallSet &set, char *from, char *p, char *to) {
   while (to - p >= 16) {
     int at = _mm_cmpestri(set.lanes, set.used,
                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
@@ -78,6 +82,13 @@ char *scanSmallSet(const SmallSet &set, char *p, char *to) {
   }
   if (p == to)
     return p;
+  if (to - from >= 16) {
+    // The passed bytes in the vector cannot be picked.
+    int at = _mm_cmpestri(
+        set.lanes, set.used,
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(to - 16)), 16, kMode);
+    return at < 16 ? to - 16 + at : to;
+  }
   alignas(16) char rest[16] = {};
   std::memcpy(rest, p, static_cast<size_t>(to - p));
   int at = _mm_cmpestri(set.lanes, set.used,
@@ -142,8 +153,8 @@ char *scanSet(char *from, char *stop, const char *set, bool member,
   if (count >= 1 && count <= kSmallSet) {
     char *to = stop - p > kSmallScanBytes ? p + kSmallScanBytes : stop;
     SmallSet small = smallSet(set, count);
-    p = member ? scanSmallSet<kFirstMember>(small, p, to)
-               : scanSmallSet<kFirstNonMember>(small, p, to);
+    p = member ? scanSmallSet<kFirstMember>(small, from, p, to)
+               : scanSmallSet<kFirstNonMember>(small, from, p, to);
     if (p < to || p == stop)
       return p;
     table = tableOf(small);
@@ -154,17 +165,110 @@ char *scanSet(char *from, char *stop, const char *set, bool member,
   return portable::scanBytewise(table, p, stop, member);
 }
 
-// The set-scan entry points of a level whose table lookup is `scanTable`.
-template <TableScan scanTable>
-char *skipMembers(char *from, char *stop, const char *set) {
-  return scanSet(from, stop, set, false, scanTable);
+// Vectors of 16 bytes, for both levels.
+struct Lanes16 {
+  using Vector = __m128i;
+  static constexpr ptrdiff_t kWidth = 16;
+  static constexpr uint32_t kAll = 0xFFFF;
+  static Vector splat(char byte) { return _mm_set1_epi8(byte); }
+  static Vector load(const char *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  }
+  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static uint32_t bits(Vector v) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(v));
+  }
+};
+
+// A set of `kCount` bytes, one to four, each in every lane of a register:
+// nothing to build but the broadcasts, and no table.
+template <class Lanes, int kCount> struct FewMembers {
+  explicit FewMembers(const char *set) {
+    for (int i = 0; i < kCount; ++i) {
+      bytes[i] = set[i];
+      lanes[i] = Lanes::splat(set[i]);
+    }
+  }
+
+  bool contains(char byte) const {
+    bool found = false;
+    for (int i = 0; i < kCount; ++i)
+      found |= byte == bytes[i];
+    return found;
+  }
+
+  // A bit for each byte of the vector at p: set for each member.
+  uint32_t membersAt(const char *p) const {
+    typename Lanes::Vector v = Lanes::load(p);
+    typename Lanes::Vector in = Lanes::equal(v, lanes[0]);
+    for (int i = 1; i < kCount; ++i)
+      in = Lanes::either(in, Lanes::equal(v, lanes[i]));
+    return Lanes::bits(in);
+  }
+
+  char bytes[kCount];
+  typename Lanes::Vector lanes[kCount];
+};
+
+// The first byte of [from, stop) whose membership in the set's first
+// kCount bytes is kMember, or stop. Whole vectors are read while they lie
+// within the range; the last one ends flush at stop, over bytes already
+// passed. A range shorter than a vector goes to the narrower `Shorter`
+// (Lanes16, or none for a byte-wise scan).
+template <class Lanes, class Shorter, bool kMember, int kCount>
+char *scanFew(char *from, char *stop, const char *set) {
+  if (stop - from < Lanes::kWidth) {
+    if constexpr (!std::is_void_v<Shorter>) {
+      return scanFew<Shorter, void, kMember, kCount>(from, stop, set);
+    } else {
+      const FewMembers<Lanes, kCount> few(set);
+      char *p = from;
+      while (p < stop && few.contains(*p) != kMember)
+        ++p;
+      return p;
+    }
+  }
+  const FewMembers<Lanes, kCount> few(set);
+  const uint32_t flip = kMember ? 0 : Lanes::kAll;
+  char *p = from;
+  for (; stop - p >= 2 * Lanes::kWidth; p += 2 * Lanes::kWidth) {
+    uint64_t hits = (few.membersAt(p) ^ flip) |
+                    uint64_t(few.membersAt(p + Lanes::kWidth) ^ flip)
+                        << Lanes::kWidth;
+    if (hits)
+      return p + __builtin_ctzll(hits);
+  }
+  if (stop - p >= Lanes::kWidth) {
+    if (uint32_t hits = few.membersAt(p) ^ flip)
+      return p + __builtin_ctz(hits);
+    p += Lanes::kWidth;
+  }
+  if (p == stop)
+    return stop;
+  char *last = stop - Lanes::kWidth;
+  uint32_t hits = (few.membersAt(last) ^ flip) & (Lanes::kAll << (p - last));
+  return hits ? last + __builtin_ctz(hits) : stop;
 }
 
-template <TableScan scanTable>
-char *findMember(char *from, char *stop, const char *set) {
-  if (set[0] == '\0' || set[1] == '\0')
-    return portableKernels.findMember(from, stop, set);
-  return scanSet(from, stop, set, true, scanTable);
+// The set-scan entry points of a level: the first byte of [from, stop)
+// whose membership in the C string `set` is kMember, or stop. Sets of one
+// to four bytes are compared in the level's widest `Lanes`, larger ones go
+// to scanSet with the level's table lookup `scanTable`.
+template <class Lanes, TableScan scanTable, bool kMember>
+char *scanMembers(char *from, char *stop, const char *set) {
+  using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
+  if (set[0] == '\0')
+    return kMember ? stop : from;
+  if (set[1] == '\0')
+    return scanFew<Lanes, Shorter, kMember, 1>(from, stop, set);
+  if (set[2] == '\0')
+    return scanFew<Lanes, Shorter, kMember, 2>(from, stop, set);
+  if (set[3] == '\0')
+    return scanFew<Lanes, Shorter, kMember, 3>(from, stop, set);
+  if (set[4] == '\0')
+    return scanFew<Lanes, Shorter, kMember, 4>(from, stop, set);
+  return scanSet(from, stop, set, kMember, scanTable);
 }
 
 } // namespace
