@@ -164,10 +164,12 @@ void expectSameTokens(const std::string &text, const std::string &set) {
 
 // Texts mostly of members (long include runs) and mostly of non-members
 // (long exclude runs), with the other kind sprinkled in at several rates.
+// Up to 400 bytes: the longest vector rounds take 128 bytes, after a first
+// stretch of up to 64.
 void expectSameTokensOnRandomTexts(Random &random, const std::string &set) {
   std::string others = neighboursOf(set);
   for (double rare : {0.3, 0.03, 0.003}) {
-    size_t length = randomLength(random, 200);
+    size_t length = randomLength(random, 400);
     ASSERT_NO_FATAL_FAILURE(
         expectSameTokens(randomText(random, length, set, others, rare), set));
     ASSERT_NO_FATAL_FAILURE(

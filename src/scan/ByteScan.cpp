@@ -3,7 +3,9 @@
 
 #include "scan/ByteScan.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace brindle {
 namespace detail {
@@ -42,11 +44,14 @@ const ScanKernels &kernelsOf(ScanLevel level) {
 // The widest level, or the one BRINDLE_SCAN_LEVEL names when that is lower.
 ScanLevel startLevel() {
   const char *wanted = std::getenv("BRINDLE_SCAN_LEVEL");
-  if (wanted)
-    for (ScanLevel level : {ScanLevel::Portable, ScanLevel::Sse42})
-      if (std::strcmp(wanted, scanLevelName(level)) == 0 && level < widest)
-        return level;
-  return widest;
+  if (!wanted)
+    return widest;
+  const ScanLevel lower[] = {ScanLevel::Portable, ScanLevel::Sse42};
+  const ScanLevel *named =
+      std::find_if(std::begin(lower), std::end(lower), [&](ScanLevel level) {
+        return std::strcmp(wanted, scanLevelName(level)) == 0;
+      });
+  return named != std::end(lower) && *named < widest ? *named : widest;
 }
 
 } // namespace

@@ -44,13 +44,13 @@ inline char *skipWhitespace(char *from, char *stop) {
 }
 
 // The first byte that equals `byte`; null when none does.
-inline char *findByte(char *from, char *stop, char byte) {
+inline char *findByte(char *from, const char *stop, char byte) {
   return static_cast<char *>(
       std::memchr(from, byte, static_cast<size_t>(stop - from)));
 }
 
 // The last byte that equals `byte`; null when none does.
-inline char *findLastByte(char *from, char *stop, char byte) {
+inline char *findLastByte(char *from, const char *stop, char byte) {
   return static_cast<char *>(
       memrchr(from, byte, static_cast<size_t>(stop - from)));
 }

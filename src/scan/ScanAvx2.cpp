@@ -23,6 +23,7 @@ struct Lanes32 {
   }
   static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
   static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
   static uint32_t bits(Vector v) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(v));
   }
@@ -41,10 +42,10 @@ Lookup lookupOf(const ByteTable &table) {
           _mm256_set1_epi8(-128)};
 }
 
-// One bit per byte of the 32 at p: set for each non-member.
+// All ones in each lane of the 32 bytes at p that holds a non-member.
 template <bool kHigh>
-__attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
-                                                      const char *p) {
+__attribute__((always_inline)) inline __m256i absentLanes(const Lookup &lookup,
+                                                          const char *p) {
   __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
   // A shuffle index with its top bit set yields 0, which keeps each row
   // table to its own half of the byte values.
@@ -54,16 +55,36 @@ __attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
         row, _mm256_shuffle_epi8(lookup.high, _mm256_xor_si256(v, lookup.top)));
   __m256i bit = _mm256_shuffle_epi8(
       lookup.bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), lookup.nibble));
-  __m256i none =
-      _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
-  return static_cast<uint32_t>(_mm256_movemask_epi8(none));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+}
+
+// One bit per byte of the 32 at p: set for each non-member.
+template <bool kHigh>
+__attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
+                                                      const char *p) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(absentLanes<kHigh>(lookup, p)));
 }
 
 // Looks up 64 or 32 bytes at a time; see scanSet.
 template <bool kHigh>
-char *scanRows(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+char *scanRows(const ByteTable &table, char *p, const char *stop,
+               uint32_t flip) {
   const Lookup lookup = lookupOf(table);
-  // Two vectors a round keep more lookups in flight on long runs.
+  // Long runs go four vectors a round with one test for all four; the round
+  // that holds the end is looked at again below.
+  for (; stop - p >= 128; p += 128) {
+    __m256i a = absentLanes<kHigh>(lookup, p);
+    __m256i b = absentLanes<kHigh>(lookup, p + 32);
+    __m256i c = absentLanes<kHigh>(lookup, p + 64);
+    __m256i d = absentLanes<kHigh>(lookup, p + 96);
+    __m256i any =
+        flip ? _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))
+             : _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (static_cast<uint32_t>(_mm256_movemask_epi8(any)) ^ flip)
+      break;
+  }
+  // Two vectors a round keep more lookups in flight.
   while (stop - p >= 64) {
     uint64_t hits = (absent<kHigh>(lookup, p) ^ flip) |
                     uint64_t(absent<kHigh>(lookup, p + 32) ^ flip) << 32;
@@ -80,7 +101,8 @@ char *scanRows(const ByteTable &table, char *p, char *stop, uint32_t flip) {
   return p;
 }
 
-char *scanTable(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+char *scanTable(const ByteTable &table, char *p, const char *stop,
+                uint32_t flip) {
   return table.hasHigh ? scanRows<true>(table, p, stop, flip)
                        : scanRows<false>(table, p, stop, flip);
 }
@@ -94,7 +116,7 @@ bool tooManyMisses(size_t misses, size_t scanned) {
 
 // Candidates are positions whose first and last bytes match the needle's;
 // only they are compared whole.
-char *findBytes(char *p, char *stop, const char *needle, size_t n) {
+char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
   const __m256i first = _mm256_set1_epi8(needle[0]);
   const __m256i last = _mm256_set1_epi8(needle[n - 1]);
   const char *begin = p;
@@ -130,7 +152,7 @@ eitherHits(const char *p, __m256i a, __m256i b) {
 
 // Ranges of 32 bytes or more end with one vector flush against `stop`, which
 // overlaps bytes already found clear instead of testing a tail byte-wise.
-char *findEither(char *p, char *stop, char a, char b) {
+char *findEither(char *p, const char *stop, char a, char b) {
   if (stop - p < 32) {
     for (; p < stop; ++p)
       if (*p == a || *p == b)
@@ -139,7 +161,7 @@ char *findEither(char *p, char *stop, char a, char b) {
   }
   const __m256i va = _mm256_set1_epi8(a);
   const __m256i vb = _mm256_set1_epi8(b);
-  char *last = stop - 32;
+  char *last = p + (stop - 32 - p);
   for (; p < last; p += 32)
     if (uint32_t hits = eitherHits(p, va, vb))
       return p + __builtin_ctz(hits);
@@ -154,7 +176,7 @@ __attribute__((always_inline)) inline uint32_t byteHits(const char *p,
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
 }
 
-size_t findAll(char *p, char *stop, char byte, char **found, size_t max) {
+size_t findAll(char *p, const char *stop, char byte, char **found, size_t max) {
   size_t count = 0;
   if (stop - p < 32) {
     for (; p < stop && count < max; ++p)
@@ -163,7 +185,7 @@ size_t findAll(char *p, char *stop, char byte, char **found, size_t max) {
     return count;
   }
   const __m256i wanted = _mm256_set1_epi8(byte);
-  char *last = stop - 32;
+  char *last = p + (stop - 32 - p);
   for (; p < last && count < max; p += 32)
     for (uint32_t hits = byteHits(p, wanted); hits && count < max;
          hits &= hits - 1)

@@ -27,12 +27,13 @@ struct ScanKernels {
   char *(*findMember)(char *from, char *stop, const char *set);
   // The first p with p + n <= stop where the n bytes at p equal those at
   // `needle`; null when there is none. Needs n >= 2 and stop - from >= n.
-  char *(*findBytes)(char *from, char *stop, const char *needle, size_t n);
+  char *(*findBytes)(char *from, const char *stop, const char *needle,
+                     size_t n);
   // The first byte that equals `a` or `b`; null when none does.
-  char *(*findEither)(char *from, char *stop, char a, char b);
+  char *(*findEither)(char *from, const char *stop, char a, char b);
   // The first `max` positions of `byte`, in order, written to `found`;
   // returns how many there are.
-  size_t (*findAll)(char *from, char *stop, char byte, char **found,
+  size_t (*findAll)(char *from, const char *stop, char byte, char **found,
                     size_t max);
 };
 
@@ -61,13 +62,15 @@ namespace portable {
 ByteTable tableOf(const char *members, size_t count);
 // The first byte of [from, stop) whose membership in `table` is `member`,
 // or stop; one byte at a time.
-char *scanBytewise(const ByteTable &table, char *from, char *stop, bool member);
+char *scanBytewise(const ByteTable &table, char *from, const char *stop,
+                   bool member);
 
 // The portable entry points, which wider levels use where they have no
 // faster way of their own.
-char *findBytes(char *from, char *stop, const char *needle, size_t n);
-char *findEither(char *from, char *stop, char a, char b);
-size_t findAll(char *from, char *stop, char byte, char **found, size_t max);
+char *findBytes(char *from, const char *stop, const char *needle, size_t n);
+char *findEither(char *from, const char *stop, char a, char b);
+size_t findAll(char *from, const char *stop, char byte, char **found,
+               size_t max);
 
 } // namespace portable
 

@@ -9,6 +9,8 @@
 // lowered by the environment variable BRINDLE_SCAN_LEVEL when it names a
 // lower one ("portable", "sse42" or "avx2"); any other value is ignored.
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace brindle {
@@ -25,11 +27,11 @@ ScanLevel widestScanLevel();
 
 // Every level this machine supports, narrowest first.
 inline std::vector<ScanLevel> supportedScanLevels() {
+  const ScanLevel all[] = {ScanLevel::Portable, ScanLevel::Sse42,
+                           ScanLevel::Avx2};
   std::vector<ScanLevel> levels;
-  for (ScanLevel level :
-       {ScanLevel::Portable, ScanLevel::Sse42, ScanLevel::Avx2})
-    if (level <= widestScanLevel())
-      levels.push_back(level);
+  std::copy_if(std::begin(all), std::end(all), std::back_inserter(levels),
+               [](ScanLevel level) { return level <= widestScanLevel(); });
   return levels;
 }
 

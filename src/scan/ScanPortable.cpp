@@ -51,7 +51,7 @@ ByteTable tableOf(const char *members, size_t count) {
   return table;
 }
 
-char *scanBytewise(const ByteTable &table, char *from, char *stop,
+char *scanBytewise(const ByteTable &table, char *from, const char *stop,
                    bool member) {
   char *p = from;
   while (p < stop && contains(table, *p) != member)
@@ -59,13 +59,13 @@ char *scanBytewise(const ByteTable &table, char *from, char *stop,
   return p;
 }
 
-char *findBytes(char *from, char *stop, const char *needle, size_t n) {
+char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
   return static_cast<char *>(
       memmem(from, static_cast<size_t>(stop - from), needle, n));
 }
 
 // Two memchr passes, the second only over the bytes before the first's hit.
-char *findEither(char *from, char *stop, char a, char b) {
+char *findEither(char *from, const char *stop, char a, char b) {
   if (from == stop)
     return nullptr;
   size_t count = static_cast<size_t>(stop - from);
@@ -75,7 +75,8 @@ char *findEither(char *from, char *stop, char a, char b) {
   return other ? other : hit;
 }
 
-size_t findAll(char *from, char *stop, char byte, char **found, size_t max) {
+size_t findAll(char *from, const char *stop, char byte, char **found,
+               size_t max) {
   size_t count = 0;
   for (char *p = from; p != stop && count < max; ++p) {
     p = static_cast<char *>(

@@ -12,7 +12,8 @@ namespace {
 
 // Looks up 16 bytes at a time; see scanSet.
 template <bool kHigh>
-char *scanRows(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+char *scanRows(const ByteTable &table, char *p, const char *stop,
+               uint32_t flip) {
   const __m128i low = rowVector(table.rows);
   const __m128i high = rowVector(table.rows + 16);
   const __m128i bits = highNibbleBits();
@@ -38,7 +39,8 @@ char *scanRows(const ByteTable &table, char *p, char *stop, uint32_t flip) {
   return p;
 }
 
-char *scanTable(const ByteTable &table, char *p, char *stop, uint32_t flip) {
+char *scanTable(const ByteTable &table, char *p, const char *stop,
+                uint32_t flip) {
   return table.hasHigh ? scanRows<true>(table, p, stop, flip)
                        : scanRows<false>(table, p, stop, flip);
 }

@@ -71,7 +71,7 @@ constexpr int kFirstNonMember = kFirstMember | _SIDD_MASKED_NEGATIVE_POLARITY;
 // are compared in one vector flush at `to` when the range holds one, else
 // from a copy.
 template <int kMode>
-char *scanSmallSet(const SmallSet &set, char *from, char *p, char *to) {
+char *scanSmallSet(const SmallSet &set, const char *from, char *p, char *to) {
   while (to - p >= 16) {
     int at = _mm_cmpestri(set.lanes, set.used,
                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
@@ -142,7 +142,7 @@ __m128i rowVector(const uint8_t *rows) {
 // vector at a time, stopping at a member when `flip` is all ones and at a
 // non-member when it is 0; it returns where it stopped, or the point from which
 // fewer than a vector's bytes remain.
-using TableScan = char *(*)(const ByteTable &table, char *p, char *stop,
+using TableScan = char *(*)(const ByteTable &table, char *p, const char *stop,
                             uint32_t flip);
 
 char *scanSet(char *from, char *stop, const char *set, bool member,
@@ -176,6 +176,7 @@ struct Lanes16 {
   }
   static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
   static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
   static uint32_t bits(Vector v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(v));
   }
@@ -199,12 +200,15 @@ template <class Lanes, int kCount> struct FewMembers {
   }
 
   // A bit for each byte of the vector at p: set for each member.
-  uint32_t membersAt(const char *p) const {
+  uint32_t membersAt(const char *p) const { return Lanes::bits(inAt(p)); }
+
+  // The same as lanes: all ones for each member.
+  typename Lanes::Vector inAt(const char *p) const {
     typename Lanes::Vector v = Lanes::load(p);
     typename Lanes::Vector in = Lanes::equal(v, lanes[0]);
     for (int i = 1; i < kCount; ++i)
       in = Lanes::either(in, Lanes::equal(v, lanes[i]));
-    return Lanes::bits(in);
+    return in;
   }
 
   char bytes[kCount];
@@ -231,7 +235,23 @@ char *scanFew(char *from, char *stop, const char *set) {
   }
   const FewMembers<Lanes, kCount> few(set);
   const uint32_t flip = kMember ? 0 : Lanes::kAll;
-  char *p = from;
+  // Most scans end within their first vector.
+  if (uint32_t hits = few.membersAt(from) ^ flip)
+    return from + __builtin_ctz(hits);
+  char *p = from + Lanes::kWidth;
+  // Long runs go four vectors a round with one test for all four; the round
+  // that holds the end is looked at again below.
+  for (; stop - p >= 4 * Lanes::kWidth; p += 4 * Lanes::kWidth) {
+    typename Lanes::Vector a = few.inAt(p);
+    typename Lanes::Vector b = few.inAt(p + Lanes::kWidth);
+    typename Lanes::Vector c = few.inAt(p + 2 * Lanes::kWidth);
+    typename Lanes::Vector d = few.inAt(p + 3 * Lanes::kWidth);
+    typename Lanes::Vector any =
+        kMember ? Lanes::either(Lanes::either(a, b), Lanes::either(c, d))
+                : Lanes::both(Lanes::both(a, b), Lanes::both(c, d));
+    if (Lanes::bits(any) ^ flip)
+      break;
+  }
   for (; stop - p >= 2 * Lanes::kWidth; p += 2 * Lanes::kWidth) {
     uint64_t hits = (few.membersAt(p) ^ flip) |
                     uint64_t(few.membersAt(p + Lanes::kWidth) ^ flip)
