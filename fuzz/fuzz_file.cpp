@@ -1,9 +1,10 @@
 // File target: writes the input to an in-memory file through File::write,
 // partly from a view that ends right before an inaccessible page, reads it
 // back with readLine, with read, and with readLine followed by read, then
-// feeds it through a pipe in chunks and reads that with readLine. Every result
-// must match a plain model: lines cut at LF, every CR dropped, the last line
-// arriving together with eof().
+// feeds it through a pipe in chunks and reads that with readLine, once whole
+// and once handing the rest of the pipe to a second reader. Every result must
+// match a plain model: lines cut at LF, every CR dropped, the last line
+// arriving together with eof(), and nothing after a line taken from a pipe.
 //
 // Input: a byte choosing how many lines to take before switching to read, a
 // byte choosing the pipe's chunk size, a byte choosing where the written
@@ -71,25 +72,62 @@ void checkMixedRead(const std::string &name, const std::string &contents,
           "read after readLine");
 }
 
+// Writes the contents into a new pipe in chunks of `chunk` bytes from a
+// thread of its own, then closes the write end.
+class PipeWriter {
+public:
+  PipeWriter(const std::string &contents, size_t chunk) {
+    require(pipe(ends) == 0, "pipe");
+    writer = std::thread([this, &contents, chunk] {
+      for (size_t at = 0; at < contents.size(); at += chunk) {
+        size_t count = std::min(chunk, contents.size() - at);
+        require(write(ends[1], contents.data() + at, count) ==
+                    static_cast<ssize_t>(count),
+                "pipe write");
+      }
+      close(ends[1]);
+    });
+  }
+  ~PipeWriter() { writer.join(); }
+  PipeWriter(const PipeWriter &) = delete;
+  PipeWriter &operator=(const PipeWriter &) = delete;
+
+  // The read end; the caller closes it.
+  int readEnd() const { return ends[0]; }
+
+private:
+  int ends[2] = {-1, -1};
+  std::thread writer;
+};
+
 void checkPipe(const std::string &contents, size_t chunk,
                const std::vector<std::string> &lines) {
-  int ends[2];
-  require(pipe(ends) == 0, "pipe");
-  std::thread writer([&] {
-    for (size_t at = 0; at < contents.size(); at += chunk) {
-      size_t count = std::min(chunk, contents.size() - at);
-      require(write(ends[1], contents.data() + at, count) ==
-                  static_cast<ssize_t>(count),
-              "pipe write");
-    }
-    close(ends[1]);
-  });
+  PipeWriter pipe(contents, chunk);
+  File file(nameOf(pipe.readEnd()), O_RDONLY, 0);
+  close(pipe.readEnd());
+  requireLines(file, lines);
+}
+
+// After readLine has taken `taken` lines from a pipe, a second reader of the
+// same pipe finds every byte after them.
+void checkPipeHandOver(const std::string &contents, size_t chunk,
+                       size_t taken) {
+  PipeWriter pipe(contents, chunk);
+  size_t offset = 0;
   {
-    File file(nameOf(ends[0]), O_RDONLY, 0);
-    close(ends[0]);
-    requireLines(file, lines);
+    File file(nameOf(pipe.readEnd()), O_RDONLY, 0);
+    for (size_t i = 0; i < taken; ++i) {
+      file.readLine();
+      offset = contents.find('\n', offset) + 1;
+    }
   }
-  writer.join();
+  std::string rest;
+  char block[4096];
+  for (ssize_t got; (got = read(pipe.readEnd(), block, sizeof block)) > 0;)
+    rest.append(block, static_cast<size_t>(got));
+  close(pipe.readEnd());
+  require(rest == contents.substr(offset),
+          "a second reader finds every byte after the lines");
 }
 
 } // namespace
@@ -129,5 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   close(memory);
 
   checkPipe(contents, chunk, lines);
+  checkPipeHandOver(contents, chunk, lineChoice % lines.size());
   return 0;
 }

@@ -154,8 +154,9 @@ int File::readLine() {
       takeAhead(1);
     return 0;
   }
-  for (size_t peekSize = kFirstPeekSize;; peekSize *= 2) {
-    if (!fillReadAhead(std::min(peekSize, kReadAheadSize))) {
+  for (size_t peekSize = kFirstPeekSize;;
+       peekSize = std::min(2 * peekSize, kReadAheadSize)) {
+    if (!fillReadAhead(peekSize)) {
       mEof = true;
       break;
     }

@@ -358,6 +358,18 @@ TEST(FileReadLine, PipeSharedWithASecondReaderLosesNothing) {
   EXPECT_EQ(file.readLine(), 6);
   EXPECT_EQ(file.asString(), "hetail");
   late.join();
+  // So does one that arrives a byte at a time, in more pieces than a peek's
+  // size could be doubled in.
+  const std::string trickle(100, 't');
+  std::thread slow([&feed, &trickle] {
+    for (char ch : trickle + "\n") {
+      feed(std::string(1, ch));
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  EXPECT_EQ(file.readLine(), static_cast<int>(trickle.size()));
+  EXPECT_EQ(file.asString(), trickle);
+  slow.join();
   ::close(other);
   ::close(writer);
   EXPECT_EQ(file.readLine(), 0);
