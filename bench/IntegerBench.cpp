@@ -75,7 +75,7 @@ void BM_AsInteger_ZString(benchmark::State &state) {
   long long sum = 0;
   for (auto _ : state) {
     sum = 0;
-    for (ZString &view : views) {
+    for (const ZString &view : views) {
       int value = view.asInteger();
       benchmark::DoNotOptimize(value);
       sum += value;

@@ -61,7 +61,7 @@ void BM_Lines_Memchr(benchmark::State &state) {
     const char *stop = p + input.size();
     lines = 0;
     while (p < stop) {
-      auto *lf = static_cast<const char *>(
+      const auto *lf = static_cast<const char *>(
           std::memchr(p, '\n', static_cast<size_t>(stop - p)));
       const char *lineEnd = lf ? lf : stop;
       if (lineEnd > p && lineEnd[-1] == '\r')

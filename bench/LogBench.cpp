@@ -28,13 +28,13 @@ std::string sinkPath(const char *name) { return bench::tempDir().file(name); }
 
 std::unique_ptr<File> logFile;
 
-void registerLogFile(const benchmark::State &) {
+void registerLogFile(const benchmark::State & /*state*/) {
   logFile = std::make_unique<File>(sinkPath("brindle.log"),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Log registration(logFile.get());
 }
 
-void unregisterLogFile(const benchmark::State &) {
+void unregisterLogFile(const benchmark::State & /*state*/) {
   Log registration(static_cast<File *>(nullptr));
   logFile.reset();
   std::remove(sinkPath("brindle.log").c_str());
@@ -42,14 +42,14 @@ void unregisterLogFile(const benchmark::State &) {
 
 std::shared_ptr<spdlog::logger> spdLogger;
 
-void makeSpdLogger(const benchmark::State &) {
+void makeSpdLogger(const benchmark::State & /*state*/) {
   auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
       sinkPath("spdlog.log"), true);
   spdLogger = std::make_shared<spdlog::logger>("bench", std::move(sink));
   spdLogger->flush_on(spdlog::level::info);
 }
 
-void dropSpdLogger(const benchmark::State &) {
+void dropSpdLogger(const benchmark::State & /*state*/) {
   spdLogger.reset();
   std::remove(sinkPath("spdlog.log").c_str());
 }

@@ -17,7 +17,7 @@ using brindle::ZString;
 
 namespace {
 
-const size_t kTextSize = 64 * 1024;
+const size_t kTextSize = size_t{64} * 1024;
 // Sets of 1, 4 or 16 bytes are prefixes of these pools.
 const std::string_view kMemberPool = "abcdefghijklmnop";
 const std::string_view kEnderPool = ":;,|/!?#$%&*+=~^";

@@ -15,8 +15,9 @@ using brindle::ZString;
 
 namespace {
 
-const size_t kTextSize = 64 * 1024;
+const size_t kTextSize = size_t{64} * 1024;
 const size_t kTokenLength = 8;
+const size_t kTokensPerText = kTextSize / kTokenLength;
 
 const std::string &viewText() {
   static const std::string text = [] {
@@ -34,7 +35,7 @@ template <class Loop> void measure(benchmark::State &state, Loop tokenLoop) {
   size_t made = bench::heapAllocations() - before;
   require(made == 0, "the token loop allocates nothing");
   auto tokens = static_cast<double>(state.iterations()) *
-                static_cast<double>(kTextSize / kTokenLength);
+                static_cast<double>(kTokensPerText);
   state.SetItemsProcessed(static_cast<int64_t>(tokens));
   state.counters["heap_allocs"] = static_cast<double>(made) / tokens;
 }

@@ -109,7 +109,7 @@ private:
   const char *base() const { return bytes.data(); }
   size_t length() const { return bytes.size(); }
 
-  void requireOutcome(ZString &view, ZString piece,
+  void requireOutcome(const ZString &view, ZString piece,
                       const plain::Outcome &expected, const char *what) {
     if (expected.piece)
       require(piece.getData() == base() + expected.piece->offset &&
@@ -120,14 +120,14 @@ private:
     require(view.getCursor() == base() + expected.cursor, what);
   }
 
-  void requireCursor(ZString &view, const plain::Outcome &expected,
+  void requireCursor(const ZString &view, const plain::Outcome &expected,
                      long long value, const char *what) {
     require(view.getCursor() == base() + expected.cursor &&
                 value == expected.value,
             what);
   }
 
-  void requireSplit(ZString &view, std::vector<ZString> &sections,
+  void requireSplit(const ZString &view, std::vector<ZString> &sections,
                     const plain::Sections &expected) {
     require(sections.size() == expected.sections.size(), "split count");
     require(view.getCursor() == base() + expected.cursor, "split cursor");

@@ -51,8 +51,7 @@ void checkWholeRead(const std::string &name, const std::string &contents) {
   File file(name, O_RDONLY, 0);
   require(file.size == contents.size(), "buffer sized by stat");
   require(file.read() == static_cast<int>(contents.size()), "read count");
-  std::string copy = contents;
-  require(file.asString() == contents && file.asZString().equals(copy),
+  require(file.asString() == contents && file.asZString().equals(contents),
           "read bytes");
   require(file.read() == 0 && file.size == 0 && !file.eof(), "read at the end");
 }

@@ -22,10 +22,14 @@ void use(ZString view) { sink = sink + view.getLength(); }
 
 TEST(ZStringAllocation, CountingOperatorNewIsInPlace) {
   AllocationCount count;
-  // Volatile pointers keep the compiler from eliding the pairs.
+  // Volatile pointers keep the compiler from eliding the pairs; the memory
+  // is only allocated and freed, never used.
+  // cppcheck-suppress unusedAllocatedMemory
   int *volatile single = new int(1);
+  // cppcheck-suppress unusedAllocatedMemory
   char *volatile array = new char[3];
   delete single;
+  // cppcheck-suppress uninitdata
   delete[] array;
   EXPECT_EQ(count.sinceStart(), 2u);
 }
@@ -33,6 +37,8 @@ TEST(ZStringAllocation, CountingOperatorNewIsInPlace) {
 TEST(ZStringAllocation, MakingCopyingAndDestroyingViewsAllocatesNothing) {
   char bytes[] = "11111:22222:33333";
   auto *unsignedBytes = reinterpret_cast<unsigned char *>(bytes);
+  // Made before the count starts, for its own allocation is not counted.
+  // cppcheck-suppress variableScope
   std::string text("a standard string, long enough for the heap");
   ZString split(bytes);
   split.split(std::string(":"), 0); // its copies carry no sections

@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -56,7 +55,8 @@ void drain(int outFd, int errFd, RunResult &result) {
 // captured through pipes.
 RunResult run(const std::string &path, std::vector<std::string> arguments) {
   RunResult result;
-  int out[2], err[2];
+  int out[2];
+  int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe2 failed, errno " << errno;
     return result;
@@ -70,6 +70,7 @@ RunResult run(const std::string &path, std::vector<std::string> arguments) {
 
   arguments.insert(arguments.begin(), path);
   std::vector<char *> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string &argument : arguments)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -87,8 +88,9 @@ RunResult run(const std::string &path, std::vector<std::string> arguments) {
   close(out[0]);
   close(err[0]);
   if (spawned == 0)
-    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR)
-      continue;
+    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
+      // interrupted by a signal: wait again
+    }
   return result;
 }
 
@@ -130,9 +132,11 @@ bool isUserAtHost(const std::string &text) {
   auto isNamePart = [](unsigned char ch) {
     return ch > ' ' && ch != '|' && ch != '@';
   };
-  return at != std::string::npos && at != 0 && at + 1 != text.size() &&
-         std::all_of(text.begin(), text.begin() + at, isNamePart) &&
-         std::all_of(text.begin() + at + 1, text.end(), isNamePart);
+  if (at == std::string::npos || at == 0 || at + 1 == text.size())
+    return false;
+  auto atSign = text.begin() + static_cast<std::ptrdiff_t>(at);
+  return std::all_of(text.begin(), atSign, isNamePart) &&
+         std::all_of(atSign + 1, text.end(), isNamePart);
 }
 
 // The fixed timestamp, a bar, then a user-at-host identifier.

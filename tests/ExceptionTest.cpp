@@ -28,6 +28,8 @@ TEST(Exception, RecordsFieldsAndLogsTextThenLocation) {
 
 TEST(Exception, EmptyTextLogsTheLocationAlone) {
   CapturingListener listener;
+  // Constructing it writes the line under test.
+  // cppcheck-suppress unreadVariable
   Exception e("", "f", 1, 0);
   ASSERT_EQ(listener.lines.size(), 1u);
   EXPECT_EQ(afterPrefix(listener.lines[0]), "[EXCEPT]: (f:1)\n");

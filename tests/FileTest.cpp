@@ -31,10 +31,13 @@ using brindle::File;
 using brindle::ZString;
 
 // A failed allocation must come back as null (and so as std::bad_alloc), not
-// stop the program, when the tests run under a sanitizer.
+// stop the program, when the tests run under a sanitizer. The sanitizers
+// read their defaults from functions of these reserved names.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char *__asan_default_options() {
   return "allocator_may_return_null=1";
 }
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char *__tsan_default_options() {
   return "allocator_may_return_null=1";
 }

@@ -76,6 +76,8 @@ TEST(LogFork, ChildForkedFromInsideListenerLogs) {
     std::string outcome;
     void logLine(const std::string &line) override {
       CapturingListener::logLine(line);
+      // The Log below re-enters logLine, which cppcheck does not follow.
+      // cppcheck-suppress knownConditionTrueFalse
       if (forked)
         return;
       forked = true;
@@ -83,6 +85,7 @@ TEST(LogFork, ChildForkedFromInsideListenerLogs) {
         bool nested = logsOneLineUnderOwnId(*this);
         lines.clear();
         Log(brindle::LOG_INFO) << "again";
+        // cppcheck-suppress knownConditionTrueFalse ; the Log added a line
         return nested && lines.size() == 1;
       });
     }

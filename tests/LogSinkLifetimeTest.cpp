@@ -26,7 +26,7 @@ using brindle::LogListener;
 namespace {
 
 struct Silent : LogListener {
-  void logLine(const std::string &) override {}
+  void logLine(const std::string & /*line*/) override {}
 };
 
 std::unique_ptr<File> newLogFile(const TempDir &dir, const char *name) {

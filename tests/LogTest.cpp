@@ -103,6 +103,7 @@ TEST(LogLine, NamedLineIsDeliveredAtScopeEndUnlessDiscarded) {
   {
     Log discarded(brindle::LOG_WARN);
     discarded << "never";
+    // cppcheck-suppress unreadVariable ; the destructor reads it
     discarded.output = false;
   }
   ASSERT_EQ(listener.lines.size(), 1u);
@@ -141,6 +142,7 @@ TEST(LogSinks, ListenerBeforeFileWithIdenticalBytes) {
       CapturingListener::logLine(line);
     }
   } probe;
+  // cppcheck-suppress unreadVariable ; logLine reads it
   probe.path = path;
 
   Log(brindle::LOG_DEBUG_2) << "first";
@@ -188,6 +190,7 @@ TEST(LogSeq, CountsFinishedLinesWithOrWithoutSinks) {
   EXPECT_EQ(Log::seq, start + 2);
   {
     Log discarded(brindle::LOG_INFO);
+    // cppcheck-suppress unreadVariable ; the destructor reads it
     discarded.output = false;
   }
   EXPECT_EQ(Log::seq, start + 2);
@@ -214,8 +217,11 @@ TEST(LogSinks, ListenerThatRaisesExceptionGetsTheInnerLineFirst) {
     bool raised = false;
     int seqAfterInner = 0;
     void logLine(const std::string &line) override {
+      // The call below re-enters logLine, which cppcheck does not follow.
+      // cppcheck-suppress knownConditionTrueFalse
       if (!raised) {
         raised = true;
+        // cppcheck-suppress unreadVariable ; constructing it logs
         Exception inner("inner", "g", 9, 0);
         seqAfterInner = Log::seq;
       }

@@ -46,8 +46,11 @@ bool differsWithinLeft(std::string_view left, std::string_view right) {
   return left.size() > right.size() || right.substr(0, left.size()) != left;
 }
 
+// The members are read through GetParam(), which cppcheck does not follow.
 struct Pair {
-  const char *view;  // the view's bytes
+  // cppcheck-suppress unusedStructMember
+  const char *view; // the view's bytes
+  // cppcheck-suppress unusedStructMember
   const char *other; // the other side's bytes
 };
 

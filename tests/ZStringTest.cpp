@@ -48,7 +48,7 @@ public:
 
 std::vector<std::string> texts(const std::vector<ZString> &sections) {
   std::vector<std::string> result;
-  for (ZString section : sections)
+  for (const ZString &section : sections)
     result.push_back(section.str());
   return result;
 }
@@ -82,7 +82,7 @@ TEST(ZStringConstruction, EveryConstructorViewsTheBytesInPlace) {
       ZString(unsignedBytes, 5),
       ZString(static_cast<const unsigned char *>(unsignedBytes), 5),
   };
-  for (ZString view : views) {
+  for (const ZString &view : views) {
     EXPECT_EQ(view.getData(), bytes);
     EXPECT_EQ(view.getCursor(), bytes);
     EXPECT_EQ(view.getLength(), 5u);
@@ -607,7 +607,8 @@ TEST(ZStringSplit, SectionsOutliveAStandardStringDelimiter) {
   std::string text = "left" + delimiter + "right";
   ZString view(text);
   {
-    std::string gone = delimiter;
+    // A copy of its own, destroyed before the sections are read.
+    std::string gone = delimiter; // NOLINT(performance-unnecessary-copy-initialization)
     view.split(gone, 0);
   }
   ASSERT_EQ(view.getList().size(), 2u);

@@ -176,6 +176,8 @@ TEST(ZStringEquals, CStringMustBeTheWholeView) {
     view.nextChar();
     char *cursor = view.getCursor();
     EXPECT_EQ(view.equals(c.value), c.expected) << "cursor moved";
+    // What the const declaration promises, checked; cppcheck takes it on trust.
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(view.getCursor(), cursor);
   }
 }
@@ -206,6 +208,8 @@ TEST(ZStringEquals, StdStringComparesZeroBytesLikeAnyOther) {
     EXPECT_EQ(view.equals(value), c.expected);
     moveCursorToEnd(view);
     EXPECT_EQ(view.equals(value), c.expected) << "cursor at the end";
+    // What the const declaration promises, checked; cppcheck takes it on trust.
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(value, c.value);
   }
 }
@@ -248,7 +252,10 @@ TEST(ZStringEquals, ViewUsesTheOthersRemainingLengthAndItsStart) {
     other.incrementCursor(c.otherCursor);
     char *myCursor = mine.getCursor(), *otherCursor = other.getCursor();
     EXPECT_EQ(mine.equals(other), c.expected);
+    // What the const declaration promises, checked; cppcheck takes it on trust.
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(mine.getCursor(), myCursor);
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(other.getCursor(), otherCursor);
   }
 }
@@ -304,6 +311,8 @@ TEST(ZStringStartsWith, TestsTheUnparsedPartFromTheCursor) {
     view.incrementCursor(c.cursor);
     char *cursor = view.getCursor();
     EXPECT_EQ(view.startsWith(c.value), c.expected);
+    // What the const declaration promises, checked; cppcheck takes it on trust.
+    // cppcheck-suppress knownConditionTrueFalse
     EXPECT_EQ(view.getCursor(), cursor);
   }
   EXPECT_TRUE(ZString().startsWith(""));

@@ -47,10 +47,10 @@ size_t heapAllocations() { return allocations.load(std::memory_order_relaxed); }
 
 void *operator new(size_t size) { return allocate(size); }
 void *operator new[](size_t size) { return allocate(size); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept {
+void *operator new(size_t size, const std::nothrow_t & /*tag*/) noexcept {
   return allocateOrNull(size);
 }
-void *operator new[](size_t size, const std::nothrow_t &) noexcept {
+void *operator new[](size_t size, const std::nothrow_t & /*tag*/) noexcept {
   return allocateOrNull(size);
 }
 void *operator new(size_t size, std::align_val_t alignment) {
@@ -60,35 +60,43 @@ void *operator new[](size_t size, std::align_val_t alignment) {
   return allocate(size, alignment);
 }
 void *operator new(size_t size, std::align_val_t alignment,
-                   const std::nothrow_t &) noexcept {
+                   const std::nothrow_t & /*tag*/) noexcept {
   return allocateOrNull(size, alignment);
 }
 void *operator new[](size_t size, std::align_val_t alignment,
-                     const std::nothrow_t &) noexcept {
+                     const std::nothrow_t & /*tag*/) noexcept {
   return allocateOrNull(size, alignment);
 }
 
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-void operator delete[](void *p, size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept {
+void operator delete(void *p, size_t /*size*/) noexcept { std::free(p); }
+void operator delete[](void *p, size_t /*size*/) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t & /*tag*/) noexcept {
   std::free(p);
 }
-void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void *p, size_t, std::align_val_t) noexcept {
+void operator delete[](void *p, const std::nothrow_t & /*tag*/) noexcept {
   std::free(p);
 }
-void operator delete[](void *p, size_t, std::align_val_t) noexcept {
+void operator delete(void *p, std::align_val_t /*alignment*/) noexcept {
   std::free(p);
 }
-void operator delete(void *p, std::align_val_t,
-                     const std::nothrow_t &) noexcept {
+void operator delete[](void *p, std::align_val_t /*alignment*/) noexcept {
   std::free(p);
 }
-void operator delete[](void *p, std::align_val_t,
-                       const std::nothrow_t &) noexcept {
+void operator delete(void *p, size_t /*size*/,
+                     std::align_val_t /*alignment*/) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, size_t /*size*/,
+                       std::align_val_t /*alignment*/) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, std::align_val_t /*alignment*/,
+                     const std::nothrow_t & /*tag*/) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, std::align_val_t /*alignment*/,
+                       const std::nothrow_t & /*tag*/) noexcept {
   std::free(p);
 }

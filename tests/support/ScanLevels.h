@@ -41,10 +41,13 @@ inline std::string scanLevelTestName(
   return brindle::detail::scanLevelName(info.param);
 }
 
+// `suite` names a class; it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define BRINDLE_SCAN_LEVEL_SUITE(suite)                                        \
   class suite : public ScanLevelTest {};                                       \
   INSTANTIATE_TEST_SUITE_P(                                                    \
       , suite, ::testing::ValuesIn(brindle::detail::supportedScanLevels()),    \
       scanLevelTestName)
+// NOLINTEND(bugprone-macro-parentheses)
 
 #endif

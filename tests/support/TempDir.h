@@ -42,10 +42,10 @@ public:
   }
   // Creates or replaces the file `name` with exactly `bytes`; returns its path.
   std::string write(std::string_view name, std::string_view bytes) const {
-    std::string path = file(name);
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
+    std::string written = file(name);
+    std::ofstream(written, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return written;
   }
 
 private:
