@@ -11,6 +11,7 @@
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "Require.h"
+#include "SplitLimits.h"
 #include "ViewFields.h"
 #include <brindle/Exception.h>
 #include <brindle/ZString.h>
@@ -151,17 +152,20 @@ private:
   // An address `offset` bytes from the view's start, built as an integer:
   // it may lie outside the view, where pointer arithmetic is not defined.
   static char *addressAt(const Extent &e, long long offset) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the integer is the point.
     return reinterpret_cast<char *>(ViewFields::address(e.data) +
                                     static_cast<uintptr_t>(offset));
   }
 
   void run(Operation op, FuzzInput &in, const Extent &before);
-  void runSplit(std::vector<ZString> &sections, size_t maxSize,
+  void runSplit(const std::vector<ZString> &sections, size_t maxSize,
                 const Extent &before);
   void runCStr();
   void runSetCursor(char *target, const Extent &before);
 };
 
+// One case per operation, each a few lines: long, not complex.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
   switch (op) {
   case Reset:
@@ -258,7 +262,8 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
     break;
   }
   case SetCursorInside:
-    runSetCursor(addressAt(before, in.takeByte() % (before.length + 1)),
+    runSetCursor(addressAt(before, static_cast<long long>(in.takeByte() %
+                                                          (before.length + 1))),
                  before);
     break;
   case SetCursorAnywhere: {
@@ -364,7 +369,7 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
   case EqualsText: {
     std::string value = in.takeText();
     bool asConst = view.equals(static_cast<const char *>(value.c_str()));
-    require(asConst == view.equals(&value[0]), "equals(char *)");
+    require(asConst == view.equals(value.data()), "equals(char *)");
     break;
   }
   case EqualsView: (void)view.equals(other); break;
@@ -396,7 +401,7 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
   }
   case AssignSection: {
     // The source lives inside the target's own list.
-    std::vector<ZString> &list = view.getList();
+    const std::vector<ZString> &list = view.getList();
     if (!list.empty()) {
       size_t index = in.takeByte() % list.size();
       Extent expected = ViewFields::of(list[index]);
@@ -422,14 +427,14 @@ void ScanSession::run(Operation op, FuzzInput &in, const Extent &before) {
   }
 }
 
-void ScanSession::runSplit(std::vector<ZString> &sections, size_t maxSize,
+void ScanSession::runSplit(const std::vector<ZString> &sections, size_t maxSize,
                            const Extent &before) {
-  size_t cuts = maxSize == 0 ? 255 : maxSize;
+  size_t cuts = maxSize == 0 ? brindle::detail::kDefaultSplitCuts : maxSize;
   require(!sections.empty() && sections.size() <= cuts + 1, "section count");
   require(view.getCursor() == before.data, "split leaves cursor at data");
   if (before.length == 0)
     return; // the one empty section is not over the view's bytes
-  for (ZString &section : sections)
+  for (const ZString &section : sections)
     requirePiece(section, before);
 }
 

@@ -1,5 +1,6 @@
 #include <brindle/ZString.h>
 
+#include "SplitLimits.h"
 #include "scan/ByteScan.h"
 #include <brindle/Exception.h>
 
@@ -84,7 +85,7 @@ private:
 };
 
 // Appends sections to a list in batches with one reservation each, so that a
-// split of up to 256 sections grows the list at most once, and a longer one
+// split with the default limit grows the list at most once, and a longer one
 // copies no section more often than the list doubles.
 class SectionBatch {
 public:
@@ -108,7 +109,7 @@ public:
   }
 
 private:
-  static const size_t kCapacity = 256;
+  static const size_t kCapacity = detail::kDefaultSplitSections;
   struct Piece {
     char *start;
     size_t size;
@@ -275,12 +276,12 @@ std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
     list.emplace_back("");
     return list;
   }
-  size_t cuts = maxSize == 0 ? 255 : maxSize;
+  size_t cuts = maxSize == 0 ? detail::kDefaultSplitCuts : maxSize;
   char *stop = end();
   Needle separator(needle, width);
   SectionBatch sections(list);
   // Bytes before the cursor belong to no section.
-  char *hits[256];
+  char *hits[detail::kDefaultSplitCuts];
   while (cuts > 0) {
     size_t wanted = std::min(cuts, std::size(hits));
     size_t found = separator.findAllIn(cursor, stop, hits, wanted);

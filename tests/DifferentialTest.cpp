@@ -9,6 +9,7 @@
 #include "PrintableBytes.h"
 #include "RandomText.h"
 #include "ScanLevels.h"
+#include "SplitLimits.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
@@ -286,7 +287,7 @@ TEST_P(DifferentialFind, AdversarialTexts) {
   struct Case {
     std::string text;
     std::string needle;
-  } cases[] = {
+  } const cases[] = {
       {run + "b", "ab"},
       {run + "b", std::string(31, 'a') + "b"},
       {run + "b", std::string(32, 'a') + "b"},
@@ -357,7 +358,9 @@ TEST_P(DifferentialSplit, RandomTextsDelimitersAndLimits) {
   const std::string delimiters[] = {
       ":", "::",    "a:",  ":a", std::string("\0", 1), std::string(":\0z", 3),
       "",  "ab:ab", "aaaa"};
-  const size_t limits[] = {0, 1, 2, 3, 5, 255, 256, 1000};
+  using brindle::detail::kDefaultSplitCuts;
+  const size_t limits[] = {
+      0, 1, 2, 3, 5, kDefaultSplitCuts, kDefaultSplitCuts + 1, 1000};
   Random random(6005);
   for (int trial = 0; trial < 120; ++trial) {
     for (double rare : {0.3, 0.02}) {

@@ -87,7 +87,7 @@ BRINDLE_SCAN_LEVEL_SUITE(ZStringScan);
 // --- Cursor movement ---------------------------------------------------------
 
 TEST(ZStringCursor, IncrementCursorStopsAtBothEnds) {
-  struct Case {
+  const struct Case {
     std::string text;
     int from;
     int count;
@@ -97,8 +97,8 @@ TEST(ZStringCursor, IncrementCursorStopsAtBothEnds) {
       {"abcdefg", 5, -2, -2},
       {"abc", 1, 0, 0},
       {"abc", 3, 1, 0},
-      {"abc", 2, -5, -2}, // further back than the
-                          // parsed part: stops at data
+      // Further back than the parsed part: stops at data.
+      {"abc", 2, -5, -2},
       {"abc", 1, INT_MAX, 2},
       {"abc", 1, INT_MIN, -1},
       {"", 0, 1, 0},
@@ -127,7 +127,7 @@ TEST(ZStringCursor, NextCharAndEodAtTheEnd) {
 }
 
 TEST(ZStringCursor, CharAtIsZeroOutsideTheView) {
-  struct Case {
+  const struct Case {
     std::string text;
     int from;
     int index;
@@ -238,7 +238,7 @@ TEST(ZStringStack, PopClampsSavedCursorIntoTheView) {
 
 TEST_P(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
   enum Op { Include, Exclude, ExcludeString };
-  struct Case {
+  const struct Case {
     Op op;
     std::string set;
     std::string text;
@@ -279,7 +279,7 @@ TEST_P(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
 }
 
 TEST_P(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
-  struct Case {
+  const struct Case {
     std::string text;
     int skipped;
   } cases[] = {
@@ -299,14 +299,14 @@ TEST_P(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
 // --- Literal tests -----------------------------------------------------------
 
 TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
-  struct Case {
+  const struct Case {
     std::string text;
     const char *value;
     bool matches;
   } cases[] = {
       {"abc", "ab", true},
-      {"abc", "abc", true}, // a match may end at the
-                            // end of the view
+      // A match may end at the end of the view.
+      {"abc", "abc", true},
       {"abc", "", true},
       {"", "", true},
       {"abc", "abd", false},
@@ -328,7 +328,7 @@ TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
 }
 
 TEST(ZStringIfNext, ViewComparesItsUnparsedPartAsStrncmp) {
-  struct Case {
+  const struct Case {
     std::string text;
     std::string value;
     int valueCursor;
@@ -372,15 +372,20 @@ TEST(ZStringIfNext, NeverMatchesBytesPastTheEnd) {
 }
 
 TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
-  struct Case {
+  const struct Case {
     std::string text;
     std::string comparator;
     int count;
   } cases[] = {
-      {"abcd", "abxy", 2}, {"abc", "ab", 2},      {"ab", "abc", 2},
-      {"abc", "abc", 3},   {"x", "y", 0},         {"", "abc", 0},
-      {"abc", "", 0},      {"a\0b"s, "a\0c"s, 2}, // zero bytes are ordinary
-                                                  // here
+      {"abcd", "abxy", 2},
+      {"abc", "ab", 2},
+      {"ab", "abc", 2},
+      {"abc", "abc", 3},
+      {"x", "y", 0},
+      {"", "abc", 0},
+      {"abc", "", 0},
+      // Zero bytes are ordinary here.
+      {"a\0b"s, "a\0c"s, 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(printable(c.text) + " with " + printable(c.comparator));
@@ -397,7 +402,7 @@ TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
 // --- Search ------------------------------------------------------------------
 
 TEST_P(ZStringFind, DistanceToFirstMatchOrZero) {
-  struct Case {
+  const struct Case {
     std::string text;
     std::string needle;
     int needleCursor;
@@ -447,7 +452,7 @@ TEST_P(ZStringFind, LeavesTheMatchUnparsed) {
 // --- Blocks, lines and containers --------------------------------------------
 
 TEST(ZStringReadBlock, AtMostTheUnparsedPart) {
-  struct Case {
+  const struct Case {
     std::string text;
     size_t size;
     std::string block; // the cursor ends right after it
@@ -546,7 +551,7 @@ TEST_P(ZStringGoeol, MatchesByteWiseStepsOnAllShortInputs) {
 }
 
 TEST(ZStringIfCRLF, TrimsOneLfThenOneCr) {
-  struct Case {
+  const struct Case {
     std::string text;
     int cursor; // before the call
     bool trimmed;
@@ -580,7 +585,7 @@ TEST(ZStringIfCRLF, TrimsOneLfThenOneCr) {
 }
 
 TEST_P(ZStringContainer, NestingQuotesAndMixedBrackets) {
-  struct Case {
+  const struct Case {
     std::string text;
     std::optional<std::string> container; // none: ZString()
     int cursor;                           // where the cursor ends
@@ -678,7 +683,7 @@ TEST_P(ZStringScan, TokensOverRunsOfEveryLength) {
     std::string set;
     std::string pattern; // the token: n bytes repeating this
     std::string tail;    // then the byte that ends it, if any, and more
-  } runs[] = {
+  } const runs[] = {
       {true, "x" + high, high, ""},
       {true, "x" + high, high, "\xfe"}, // a high byte that is no member
       {true, "x" + high, high, "\0"s},
@@ -743,7 +748,7 @@ TEST_P(ZStringScan, FindOverRunsOfEveryLength) {
     std::string after;
     std::string needle;
     bool found; // at n; else 0
-  } searches[] = {
+  } const searches[] = {
       {"a\0"s, "b", "b", true},
       {"a\0"s, "bc", "bc", true},
       {"a\0"s, "b", "bc", false},

@@ -14,7 +14,10 @@
 //   plain::Outcome token = plain::getTokenExclude("key = 1", 7, 0, " ");
 //   // token.piece == plain::Span{0, 3}, token.cursor == 3
 //
-// Standard library only; nothing here depends on the library under test.
+// Standard library only, and the split limits the library names; nothing
+// else here depends on the library under test.
+
+#include "SplitLimits.h"
 
 #include <cstddef>
 #include <optional>
@@ -137,7 +140,8 @@ struct Sections {
 };
 
 // split at the `delimiterLength` bytes at `delimiter` with at most `maxSize`
-// cuts (0 means 255), scanning from the cursor; the cursor ends at the start.
+// cuts (0 means kDefaultSplitCuts, 255), scanning from the cursor; the cursor
+// ends at the start.
 inline Sections split(const char *bytes, size_t length, size_t cursor,
                       const char *delimiter, size_t delimiterLength,
                       size_t maxSize) {
@@ -147,7 +151,7 @@ inline Sections split(const char *bytes, size_t length, size_t cursor,
     result.cursor = cursor;
     return result;
   }
-  size_t limit = maxSize == 0 ? 255 : maxSize;
+  size_t limit = maxSize == 0 ? brindle::detail::kDefaultSplitCuts : maxSize;
   size_t d = delimiterLength;
   size_t p = cursor;
   while (p + d <= length) {
