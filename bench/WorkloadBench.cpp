@@ -173,10 +173,13 @@ const std::string &passwdFile() {
     text.reserve(kPasswdSize + 256);
     while (text.size() < kPasswdSize) {
       std::string name = word(rng, 3, 12);
+      // Built once, before any timing; the temporaries cost nothing measured.
+      // NOLINTBEGIN(performance-inefficient-string-concatenation)
       text += name + ":x:" + std::to_string(number(rng, 0, 65535)) + ':' +
               std::to_string(number(rng, 0, 65535)) + ':' + word(rng, 3, 10) +
               ' ' + word(rng, 3, 12) + ",,,:/home/" + name + ':' +
               pick(rng, shells) + '\n';
+      // NOLINTEND(performance-inefficient-string-concatenation)
     }
     std::string made = bench::tempDir().file("passwd");
     bench::writeFile(made, text);
@@ -298,6 +301,8 @@ std::string accessLogText(size_t size) {
     std::string path;
     for (size_t part = number(rng, 1, 4); part > 0; --part)
       path += '/' + word(rng, 2, 10);
+    // Built once, before any timing; the temporaries cost nothing measured.
+    // NOLINTBEGIN(performance-inefficient-string-concatenation)
     text += host + " - " + user + " [" +
             std::to_string(number(rng, 10, 28)) + '/' + pick(rng, months) +
             "/2026:" + std::to_string(number(rng, 10, 23)) + ':' +
@@ -307,6 +312,7 @@ std::string accessLogText(size_t size) {
             sent + " \"https://" + word(rng, 3, 10) + ".example.org/\" \"" +
             "Mozilla/5.0 (X11; Linux x86_64) " + word(rng, 4, 12) + "/" +
             std::to_string(number(rng, 1, 120)) + "\"\n";
+    // NOLINTEND(performance-inefficient-string-concatenation)
   }
   return text;
 }
@@ -366,7 +372,8 @@ void addLogLineAbsl(LogSummary &summary, absl::string_view line) {
   if (head.size() < 4)
     return;
   absl::string_view rest = head[3];
-  absl::string_view time, request;
+  absl::string_view time;
+  absl::string_view request;
   if (!rest.empty() && rest[0] == '[') {
     size_t close = rest.find(']');
     time = rest.substr(0, close + 1);

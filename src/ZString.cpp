@@ -161,6 +161,8 @@ ZString::ZString(const unsigned char *data, size_t length)
 
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 
+// Copies before it writes, which is safe for itself and its own sections.
+// cppcheck-suppress operatorEqToSelf
 ZString &ZString::operator=(const ZString &zstring) {
   // Copy first: the source may live inside this view's own list.
   std::vector<ZString> newList(zstring.list);
