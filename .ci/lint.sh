@@ -17,11 +17,12 @@ done
 
 # Configuring generates the export header the sources include; nothing is
 # built.
+mkdir -p "$out"
 cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBRINDLE_BUILD_TESTS=ON \
   -DBRINDLE_BUILD_DEMO=ON -DBRINDLE_BUILD_BENCHMARKS=ON \
-  -DBRINDLE_BUILD_FUZZ=ON >"$out.configure.log" 2>&1 || {
-  cat "$out.configure.log"
+  -DBRINDLE_BUILD_FUZZ=ON >"$out/configure.log" 2>&1 || {
+  cat "$out/configure.log"
   echo "lint: configuring $out failed"
   exit 1
 }
