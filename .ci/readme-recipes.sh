@@ -53,7 +53,7 @@ done
 
 echo "-- FetchContent snippet"
 mkdir "$tmp/fetch"
-cp tests/consumer/main.cpp "$tmp/fetch/main.cpp"
+cp tests/consumer/main.cpp tests/consumer/ConsumerChecks.h "$tmp/fetch/"
 {
   echo 'cmake_minimum_required(VERSION 3.20)'
   echo 'project(readme-fetchcontent LANGUAGES CXX)'

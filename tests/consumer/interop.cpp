@@ -11,6 +11,8 @@
 #include <brindle/Log.h>
 #include <brindle/ZString.h>
 
+#include "ConsumerChecks.h"
+
 #include <charconv>
 #include <iostream>
 #include <map>
@@ -21,14 +23,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::cerr << "interop consumer: " << what << " failed\n";
-    ++failures;
-  }
-}
+using consumer::check;
 
 size_t length(std::string_view text) { return text.size(); }
 
@@ -110,7 +105,5 @@ int main() {
         "explicit construction from std::string_view");
   check(brindle::LOG_INFO == 1, "log levels");
 
-  if (failures == 0)
-    std::cout << "interop consumer: all checks passed\n";
-  return failures == 0 ? 0 : 1;
+  return consumer::verdict("interop consumer");
 }

@@ -8,6 +8,8 @@
 #include <brindle/Log.h>
 #include <brindle/ZString.h>
 
+#include "ConsumerChecks.h"
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -17,14 +19,7 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::cerr << "consumer: " << what << " failed\n";
-    ++failures;
-  }
-}
+using consumer::check;
 
 // Defined here, called from inside the library: its vtable crosses the
 // library boundary.
@@ -77,7 +72,5 @@ int main() {
   check(listener.lines.size() == 2, "exception logged");
   brindle::Log{static_cast<brindle::LogListener *>(nullptr)};
 
-  if (failures == 0)
-    std::cout << "consumer: all checks passed\n";
-  return failures == 0 ? 0 : 1;
+  return consumer::verdict("consumer");
 }
