@@ -51,8 +51,8 @@ const size_t kPipeLogSize = size_t{32} << 20;
 const size_t kConfigSize = size_t{32} << 20;
 
 std::string pick(std::mt19937 &rng, const std::vector<std::string> &choices) {
-  return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(
-      rng)];
+  return choices[std::uniform_int_distribution<size_t>(0, choices.size() -
+                                                              1)(rng)];
 }
 
 size_t number(std::mt19937 &rng, size_t low, size_t high) {
@@ -118,8 +118,7 @@ std::string_view tokenUntil(std::string_view &rest, std::string_view stops) {
 
 void skipBlanks(std::string_view &rest) {
   size_t skipped = rest.find_first_not_of(" \t\n");
-  rest.remove_prefix(skipped == std::string_view::npos ? rest.size()
-                                                       : skipped);
+  rest.remove_prefix(skipped == std::string_view::npos ? rest.size() : skipped);
 }
 
 // [...] or "..." at the front of `rest`, delimiters included; empty when
@@ -281,8 +280,8 @@ std::string accessLogText(size_t size) {
   const std::vector<std::string> months = {"Jan", "Feb", "Mar", "Apr",
                                            "May", "Jun", "Jul", "Aug",
                                            "Sep", "Oct", "Nov", "Dec"};
-  const std::vector<std::string> methods = {"GET", "GET", "GET", "POST",
-                                            "HEAD", "PUT"};
+  const std::vector<std::string> methods = {"GET",  "GET",  "GET",
+                                            "POST", "HEAD", "PUT"};
   const std::vector<std::string> statuses = {"200", "200", "200", "304",
                                              "404", "301", "500"};
   std::string text;
@@ -342,8 +341,7 @@ void addLogLine(LogSummary &summary, ZString &line) {
   line.skipWhitespace();
   int sent = line.getTokenExclude(" ").asInteger();
   summary.add(host.getLength(), !user.equals("-"), time.getLength(),
-              request.getLength(), request.startsWith("\"GET "), status,
-              sent);
+              request.getLength(), request.startsWith("\"GET "), status, sent);
 }
 
 // The same line with std::string_view and std::from_chars.
@@ -385,9 +383,8 @@ void addLogLineAbsl(LogSummary &summary, absl::string_view line) {
     request = rest.substr(0, close + 1);
     rest.remove_prefix(request.size());
   }
-  std::vector<absl::string_view> tail =
-      absl::StrSplit(absl::StripLeadingAsciiWhitespace(rest),
-                     absl::MaxSplits(' ', 2));
+  std::vector<absl::string_view> tail = absl::StrSplit(
+      absl::StripLeadingAsciiWhitespace(rest), absl::MaxSplits(' ', 2));
   int status = 0;
   int sent = 0;
   if (!absl::SimpleAtoi(tail[0], &status))
@@ -542,12 +539,10 @@ const std::string &configText() {
       case 0:
         made += "# " + word(rng, 3, 10) + ' ' + word(rng, 3, 30) + '\n';
         break;
-      case 1:
-        made += '\n';
-        break;
+      case 1: made += '\n'; break;
       case 2:
-        made += std::string(number(rng, 0, 4), ' ') + "port = " +
-                std::to_string(number(rng, 1, 65535)) + '\n';
+        made += std::string(number(rng, 0, 4), ' ') +
+                "port = " + std::to_string(number(rng, 1, 65535)) + '\n';
         break;
       case 3:
         made += word(rng, 3, 16) + "=\"" + word(rng, 1, 30) + "\"\n";

@@ -529,8 +529,7 @@ int parseClassicInt(const char *p, const char *stop) {
     magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
                          saturated + 1);
   if (negative)
-    return magnitude >= saturated ? INT_MIN
-                                  : -static_cast<int>(magnitude);
+    return magnitude >= saturated ? INT_MIN : -static_cast<int>(magnitude);
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 

@@ -3,8 +3,9 @@
 
 // Feeds `content`, which must outlive the feed, to a reader through a FIFO in
 // a TempDir: a writer thread opens it, writes every byte and closes it, so
-// that the reader meets the end right after the last byte. Declare the reader after the feed, so that it is
-// closed before the writer is joined; the FIFO is removed with the feed.
+// that the reader meets the end right after the last byte. Declare the reader
+// after the feed, so that it is closed before the writer is joined; the FIFO is
+// removed with the feed.
 //
 //   FifoFeed feed(dir, "a\nb\n");
 //   brindle::File file(feed.path, O_RDONLY, 0);
@@ -24,7 +25,8 @@
 
 class FifoFeed {
 public:
-  FifoFeed(const TempDir &dir, std::string_view content) : path(dir.file("fifo")) {
+  FifoFeed(const TempDir &dir, std::string_view content)
+      : path(dir.file("fifo")) {
     // A reader that stops early must not kill the writer with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     if (::mkfifo(path.c_str(), 0600) != 0)
