@@ -109,6 +109,13 @@ std::string_view nextLine(std::string_view &rest) {
   return line;
 }
 
+// The bytes up to the first `stop`, which stays in `rest`.
+std::string_view tokenUntil(std::string_view &rest, char stop) {
+  std::string_view token = rest.substr(0, rest.find(stop));
+  rest.remove_prefix(token.size());
+  return token;
+}
+
 // The bytes up to the first of `stops`, which stays in `rest`.
 std::string_view tokenUntil(std::string_view &rest, std::string_view stops) {
   std::string_view token = rest.substr(0, rest.find_first_of(stops));
@@ -117,8 +124,9 @@ std::string_view tokenUntil(std::string_view &rest, std::string_view stops) {
 }
 
 void skipBlanks(std::string_view &rest) {
-  size_t skipped = rest.find_first_not_of(" \t\n");
-  rest.remove_prefix(skipped == std::string_view::npos ? rest.size() : skipped);
+  while (!rest.empty() &&
+         (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n'))
+    rest.remove_prefix(1);
 }
 
 // [...] or "..." at the front of `rest`, delimiters included; empty when
@@ -346,19 +354,19 @@ void addLogLine(LogSummary &summary, ZString &line) {
 
 // The same line with std::string_view and std::from_chars.
 void addLogLine(LogSummary &summary, std::string_view line) {
-  std::string_view host = tokenUntil(line, " ");
+  std::string_view host = tokenUntil(line, ' ');
   skipBlanks(line);
-  tokenUntil(line, " "); // ident
+  tokenUntil(line, ' '); // ident
   skipBlanks(line);
-  std::string_view user = tokenUntil(line, " ");
+  std::string_view user = tokenUntil(line, ' ');
   skipBlanks(line);
   std::string_view time = container(line, '[', ']');
   skipBlanks(line);
   std::string_view request = container(line, '"', '"');
   skipBlanks(line);
-  int status = toInt(tokenUntil(line, " "));
+  int status = toInt(tokenUntil(line, ' '));
   skipBlanks(line);
-  int sent = toInt(tokenUntil(line, " "));
+  int sent = toInt(tokenUntil(line, ' '));
   summary.add(host.size(), user != "-", time.size(), request.size(),
               request.substr(0, 5) == "\"GET ", status, sent);
 }
@@ -709,7 +717,7 @@ HeaderSummary headersWithStringView(std::string_view text) {
       std::string_view header = nextLine(text);
       if (header.empty())
         break;
-      std::string_view name = tokenUntil(header, ":");
+      std::string_view name = tokenUntil(header, ':');
       if (header.empty()) {
         ++summary.malformed;
         continue;
