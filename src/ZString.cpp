@@ -375,13 +375,6 @@ int ZString::skipWhitespace() {
   return static_cast<int>(cursor - start);
 }
 
-bool ZString::ifNext(const char *value) {
-  if (!startsWith(value))
-    return false;
-  cursor += std::strlen(value);
-  return true;
-}
-
 bool ZString::ifNext(const ZString &value) {
   size_t width = value.getLength();
   if (getLength() < width ||
@@ -416,6 +409,11 @@ ZString ZString::goeol() {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
   char *first = detail::scan::findEither(start, stop, '\n', '\r');
+  // The usual CR: directly before the LF, which then ends the line.
+  if (first && *first == '\r' && stop - first > 1 && first[1] == '\n') {
+    cursor = first + 2;
+    return ZString(start, static_cast<size_t>(first - start));
+  }
   if (first && *first == '\r') {
     CrLine line = crLine(first, stop);
     cursor = line.next;
@@ -473,18 +471,6 @@ bool ZString::isCharacter(char ch, const char *string) {
 }
 
 // --- Value tests and conversion ----------------------------------------------
-
-bool ZString::startsWith(const char *value) const {
-  size_t width = std::strlen(value);
-  return getLength() >= width &&
-         (width == 0 || std::memcmp(cursor, value, width) == 0);
-}
-
-bool ZString::equals(const char *value) const {
-  size_t width = std::strlen(value);
-  return width == length &&
-         (width == 0 || std::memcmp(data, value, width) == 0);
-}
 
 bool ZString::equals(char *value) const {
   return equals(static_cast<const char *>(value));

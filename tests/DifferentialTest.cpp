@@ -229,6 +229,23 @@ TEST_P(DifferentialWhitespace, BlankLfTabRunsAmongTheirNeighbours) {
   }
 }
 
+TEST_P(DifferentialWhitespace, ShortAndLongRunsFlushAgainstTheEnd) {
+  // Runs about as long as the inline byte loop, and longer, both before a
+  // non-blank and as the view's last bytes.
+  for (int n : {1, 2, 3, 4, 5, 6, 17}) {
+    std::string run;
+    for (int i = 0; i < n; ++i)
+      run += " \t\n"[i % 3];
+    ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+        "a" + run + "b" + run, "skipWhitespace",
+        [](ZString &view) {
+          int skipped = view.skipWhitespace();
+          return observed(view, ZString(), skipped);
+        },
+        plain::skipWhitespace));
+  }
+}
+
 // --- find --------------------------------------------------------------------
 
 // find with a comparator whose unparsed part is `needle`, its cursor moved
@@ -431,6 +448,19 @@ TEST_P(DifferentialGoeol, LineAfterLineToTheEnd) {
       cursor = want.cursor;
     }
   }
+}
+
+TEST_P(DifferentialGoeol, CrLfLinesWithStrayCarriageReturns) {
+  // CR LF endings beside CR CR LF, CR x LF and a lone CR, flush against the
+  // end of the view or followed by more.
+  const std::string endings[] = {"\r\n", "\r\r\n", "\rx\n", "\r", "\r\r", "\n"};
+  for (const auto &first : endings)
+    for (const auto &second : endings)
+      for (const char *tail : {"", "z"})
+        ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+            "ab" + first + "cd" + second + tail, "goeol",
+            [](ZString &view) { return observed(view, view.goeol()); },
+            plain::goeol));
 }
 
 // --- getContainer ------------------------------------------------------------

@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -233,7 +234,12 @@ public:
   int skipWhitespace();
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
-  bool ifNext(const char *value);
+  bool ifNext(const char *value) {
+    if (!startsWith(value))
+      return false;
+    cursor += std::strlen(value);
+    return true;
+  }
   /// The same with the other view's unparsed part, compared as strncmp does;
   /// the other view's cursor does not move.
   bool ifNext(const ZString &value);
@@ -269,9 +275,13 @@ public:
   /// @{
 
   /// True when the unparsed part begins with `value`; the cursor stays.
-  bool startsWith(const char *value) const;
+  bool startsWith(const char *value) const {
+    return matchesAt(cursor, getLength(), value);
+  }
   /// True when the whole view is exactly the C string.
-  bool equals(const char *value) const;
+  bool equals(const char *value) const {
+    return matchesAt(data, length, value) && std::strlen(value) == length;
+  }
   /// True when the whole view is exactly the C string (writable form).
   bool equals(char *value) const;
   /// True when the other view's getLength() equals this view's whole length
@@ -308,6 +318,14 @@ private:
   bool isCharacter(char ch, const char *string);
 
   char *end() const { return data + length; }
+
+  /// True when the `available` bytes at `at` begin with the C string
+  /// `value`. Inline, so that a literal's length is known when compiling.
+  static bool matchesAt(const char *at, size_t available, const char *value) {
+    size_t width = std::strlen(value);
+    return available >= width &&
+           (width == 0 || std::memcmp(at, value, width) == 0);
+  }
 
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
 };

@@ -37,8 +37,14 @@ inline char *findMember(char *from, char *stop, const char *set) {
 
 // The first byte that is not a blank, LF or TAB, or stop.
 inline char *skipWhitespace(char *from, char *stop) {
-  // Most calls meet no whitespace at all; one test settles those.
-  if (from == stop || (*from != ' ' && *from != '\n' && *from != '\t'))
+  // Most runs are none to a few bytes long; a byte loop settles those, and
+  // only a longer run pays for the kernel's set-up.
+  const ptrdiff_t kShortRun = 4;
+  char *shortStop = stop - from > kShortRun ? from + kShortRun : stop;
+  for (; from < shortStop; ++from)
+    if (*from != ' ' && *from != '\n' && *from != '\t')
+      return from;
+  if (from == stop)
     return from;
   return kernels().skipMembers(from, stop, " \n\t");
 }
