@@ -11,8 +11,6 @@ namespace brindle::detail {
 // The cuts split(delimiter, 0) makes at most: 0 stands for 255, not for "no
 // limit".
 inline constexpr size_t kDefaultSplitCuts = 255;
-// The sections such a split yields at most: one more than its cuts.
-inline constexpr size_t kDefaultSplitSections = kDefaultSplitCuts + 1;
 
 } // namespace brindle::detail
 

@@ -84,41 +84,14 @@ private:
   size_t significant;
 };
 
-// Appends sections to a list in batches with one reservation each, so that a
-// split with the default limit grows the list at most once, and a longer one
-// copies no section more often than the list doubles.
-class SectionBatch {
-public:
-  // Only the first `count` pieces are ever read.
-  // cppcheck-suppress uninitMemberVar
-  explicit SectionBatch(std::vector<ZString> &list) : list(list) {}
-
-  void add(char *start, size_t size) {
-    if (count == kCapacity)
-      flush();
-    pieces[count++] = {start, size};
-  }
-
-  void flush() {
-    size_t needed = list.size() + count;
-    if (needed > list.capacity())
-      list.reserve(std::max(needed, 2 * list.capacity()));
-    for (size_t i = 0; i < count; ++i)
-      list.emplace_back(pieces[i].start, pieces[i].size);
-    count = 0;
-  }
-
-private:
-  static const size_t kCapacity = detail::kDefaultSplitSections;
-  struct Piece {
-    char *start;
-    size_t size;
-  };
-
-  std::vector<ZString> &list;
-  Piece pieces[kCapacity];
-  size_t count = 0;
-};
+// Makes room for `extra` more sections at once, at least doubling the list,
+// so that a split with the default limit grows the list at most once, and a
+// longer one copies no section more often than the list doubles.
+void reserveMore(std::vector<ZString> &list, size_t extra) {
+  size_t needed = list.size() + extra;
+  if (needed > list.capacity())
+    list.reserve(std::max(needed, 2 * list.capacity()));
+}
 
 bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
@@ -281,22 +254,21 @@ std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
   size_t cuts = maxSize == 0 ? detail::kDefaultSplitCuts : maxSize;
   char *stop = end();
   Needle separator(needle, width);
-  SectionBatch sections(list);
   // Bytes before the cursor belong to no section.
   char *hits[detail::kDefaultSplitCuts];
   while (cuts > 0) {
     size_t wanted = std::min(cuts, std::size(hits));
     size_t found = separator.findAllIn(cursor, stop, hits, wanted);
+    reserveMore(list, found + 1); // this batch and the last section
     for (size_t i = 0; i < found; ++i) {
-      sections.add(cursor, static_cast<size_t>(hits[i] - cursor));
+      list.emplace_back(cursor, static_cast<size_t>(hits[i] - cursor));
       cursor = hits[i] + width;
     }
     if (found < wanted)
       break;
     cuts -= found;
   }
-  sections.add(cursor, static_cast<size_t>(stop - cursor));
-  sections.flush();
+  list.emplace_back(cursor, static_cast<size_t>(stop - cursor));
   cursor = data;
   return list;
 }
