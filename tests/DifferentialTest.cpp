@@ -236,8 +236,10 @@ TEST_P(DifferentialWhitespace, ShortAndLongRunsFlushAgainstTheEnd) {
     std::string run;
     for (int i = 0; i < n; ++i)
       run += " \t\n"[i % 3];
+    std::string text = "a";
+    text.append(run).append("b").append(run);
     ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
-        "a" + run + "b" + run, "skipWhitespace",
+        text, "skipWhitespace",
         [](ZString &view) {
           int skipped = view.skipWhitespace();
           return observed(view, ZString(), skipped);
@@ -456,11 +458,14 @@ TEST_P(DifferentialGoeol, CrLfLinesWithStrayCarriageReturns) {
   const std::string endings[] = {"\r\n", "\r\r\n", "\rx\n", "\r", "\r\r", "\n"};
   for (const auto &first : endings)
     for (const auto &second : endings)
-      for (const char *tail : {"", "z"})
+      for (const char *tail : {"", "z"}) {
+        std::string text = "ab";
+        text.append(first).append("cd").append(second).append(tail);
         ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
-            "ab" + first + "cd" + second + tail, "goeol",
+            text, "goeol",
             [](ZString &view) { return observed(view, view.goeol()); },
             plain::goeol));
+      }
 }
 
 // --- getContainer ------------------------------------------------------------
