@@ -74,8 +74,9 @@ public:
 
 private:
   size_t significantBytes() const {
-    const auto *zero = static_cast<const char *>(
-        width ? std::memchr(bytes, 0, width) : nullptr);
+    if (width <= 1) // a lone byte decides, zero or not
+      return width;
+    const auto *zero = static_cast<const char *>(std::memchr(bytes, 0, width));
     return zero ? static_cast<size_t>(zero - bytes) + 1 : width;
   }
 
@@ -154,6 +155,10 @@ ZString &ZString::operator=(const ZString &zstring) {
 void ZString::release(char *cdata, std::vector<char *> *stack) {
   std::free(cdata);
   delete stack;
+}
+
+void ZString::releaseSections(std::vector<ZString> &list) {
+  std::vector<ZString>().swap(list);
 }
 
 // --- Whole-view operations ---------------------------------------------------
@@ -255,20 +260,21 @@ std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
   char *stop = end();
   Needle separator(needle, width);
   // Bytes before the cursor belong to no section.
+  char *start = cursor;
   char *hits[detail::kDefaultSplitCuts];
   while (cuts > 0) {
     size_t wanted = std::min(cuts, std::size(hits));
-    size_t found = separator.findAllIn(cursor, stop, hits, wanted);
+    size_t found = separator.findAllIn(start, stop, hits, wanted);
     reserveMore(list, found + 1); // this batch and the last section
     for (size_t i = 0; i < found; ++i) {
-      list.emplace_back(cursor, static_cast<size_t>(hits[i] - cursor));
-      cursor = hits[i] + width;
+      list.emplace_back(start, static_cast<size_t>(hits[i] - start));
+      start = hits[i] + width;
     }
     if (found < wanted)
       break;
     cuts -= found;
   }
-  list.emplace_back(cursor, static_cast<size_t>(stop - cursor));
+  list.emplace_back(start, static_cast<size_t>(stop - start));
   cursor = data;
   return list;
 }

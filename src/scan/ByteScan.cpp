@@ -86,10 +86,8 @@ void useScanLevel(ScanLevel wanted) {
 
 namespace scan {
 
-size_t findAll(char *from, char *stop, const char *needle, size_t n,
-               size_t width, char **found, size_t max) {
-  if (n == 1 && width == 1)
-    return kernels().findAll(from, stop, *needle, found, max);
+size_t findAllWide(char *from, char *stop, const char *needle, size_t n,
+                   size_t width, char **found, size_t max) {
   size_t count = 0;
   for (char *p = from; count < max && static_cast<size_t>(stop - p) >= width;
        ++count) {

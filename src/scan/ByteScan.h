@@ -80,13 +80,22 @@ inline char *findBytes(char *from, char *stop, const char *needle, size_t n) {
   return kernels().findBytes(from, stop, needle, n);
 }
 
+// findAll for a needle or a match wider than one byte.
+size_t findAllWide(char *from, char *stop, const char *needle, size_t n,
+                   size_t width, char **found, size_t max);
+
 // The first `max` matches of the n bytes at `needle` (n >= 1), each taken
 // as `width` bytes long (width >= n): a match must leave room for all
 // `width`, and the next is sought `width` bytes after it. They are written
 // to `found`; returns how many there are, fewer than `max` when the range
-// ends first.
-size_t findAll(char *from, char *stop, const char *needle, size_t n,
-               size_t width, char **found, size_t max);
+// ends first. A single byte, the common delimiter, goes straight to the
+// level's kernel.
+inline size_t findAll(char *from, char *stop, const char *needle, size_t n,
+                      size_t width, char **found, size_t max) {
+  if (n == 1 && width == 1)
+    return kernels().findAll(from, stop, *needle, found, max);
+  return findAllWide(from, stop, needle, n, width, found, max);
+}
 
 } // namespace scan
 } // namespace detail

@@ -176,6 +176,23 @@ __attribute__((always_inline)) inline uint32_t byteHits(const char *p,
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, wanted)));
 }
 
+// Appends the positions of the set bits of `hits`, counted from `base`, to
+// the `count` already in `found`, up to `max` in all; returns the new count.
+// With room for all 32 bits, no hit is tested against `max`.
+__attribute__((always_inline)) inline size_t takeHits(uint32_t hits,
+                                                      char *base, char **found,
+                                                      size_t count,
+                                                      size_t max) {
+  if (max - count >= 32) {
+    for (; hits; hits &= hits - 1)
+      found[count++] = base + __builtin_ctz(hits);
+    return count;
+  }
+  for (; hits && count < max; hits &= hits - 1)
+    found[count++] = base + __builtin_ctz(hits);
+  return count;
+}
+
 size_t findAll(char *p, const char *stop, char byte, char **found, size_t max) {
   size_t count = 0;
   if (stop - p < 32) {
@@ -187,16 +204,12 @@ size_t findAll(char *p, const char *stop, char byte, char **found, size_t max) {
   const __m256i wanted = _mm256_set1_epi8(byte);
   char *last = p + (stop - 32 - p);
   for (; p < last && count < max; p += 32)
-    for (uint32_t hits = byteHits(p, wanted); hits && count < max;
-         hits &= hits - 1)
-      found[count++] = p + __builtin_ctz(hits);
+    count = takeHits(byteHits(p, wanted), p, found, count, max);
   if (count == max)
     return count;
   // The last vector ends at `stop`; its bytes before `p` are done already.
-  uint32_t hits = byteHits(last, wanted) & (~0u << (p - last));
-  for (; hits && count < max; hits &= hits - 1)
-    found[count++] = last + __builtin_ctz(hits);
-  return count;
+  return takeHits(byteHits(last, wanted) & (~0u << (p - last)), last, found,
+                  count, max);
 }
 
 } // namespace
