@@ -139,32 +139,22 @@ bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
 }
 
-// A line of goeol's that holds a CR, the first at `firstCr`: where it ends
-// and where the next begins, after the LF or at `stop`.
-struct CrLine {
-  char *end;
-  char *next;
-};
-
-// The line is cut at the last CR the byte-wise scan meets before the LF. A
-// CR right after a met CR is passed over untested, so in the final run of
-// CRs only those at even offsets from the run's start are met. Out of line,
-// so that the common line, without CR, needs fewer registers.
-__attribute__((noinline)) CrLine crLine(char *firstCr, char *stop) {
-  char *lf = detail::scan::findByte(firstCr, stop, '\n');
-  char *scanned = lf ? lf : stop;
-  char *lastCr = detail::scan::findLastByte(firstCr, scanned, '\r');
+// Where a line of goeol's that holds a CR ends: its first CR is at
+// `firstCr`, and its LF, or the end of the view, at `lineEnd`. The line is
+// cut at the last CR the byte-wise scan meets before the LF. A CR right after
+// a met CR is passed over untested, so in the final run of CRs only those at
+// even offsets from the run's start are met.
+char *crCut(char *firstCr, char *lineEnd) {
+  char *lastCr = detail::scan::findLastByte(firstCr, lineEnd, '\r');
   char *runStart = lastCr;
   while (runStart > firstCr && runStart[-1] == '\r')
     --runStart;
-  return {runStart + ((lastCr - runStart) & ~ptrdiff_t(1)), lf ? lf + 1 : stop};
+  return runStart + ((lastCr - runStart) & ~ptrdiff_t(1));
 }
 
 } // namespace
 
 // --- Construction, copying and destruction -----------------------------------
-
-ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
 
 ZString::ZString(const char *data) : ZString(data, std::strlen(data)) {}
 
@@ -203,12 +193,6 @@ void ZString::releaseSections(std::vector<ZString> &list) {
 }
 
 // --- Whole-view operations ---------------------------------------------------
-
-ZString ZString::parsed() const {
-  return ZString(data, static_cast<size_t>(cursor - data));
-}
-
-ZString ZString::unparsed() const { return ZString(cursor, getLength()); }
 
 void ZString::setZString(ZString zstring) {
   data = zstring.getData();
@@ -374,26 +358,20 @@ void ZString::pop() {
 
 // --- Tokens and scans --------------------------------------------------------
 
-ZString ZString::getTokenInclude(const char *include) {
-  char *start = cursor;
-  cursor = detail::scan::skipMembers(cursor, end(), include);
-  return ZString(start, static_cast<size_t>(cursor - start));
+char *ZString::skipMembers(char *from, char *stop, const char *set) {
+  return detail::scan::skipMembers(from, stop, set);
 }
 
-ZString ZString::getTokenExclude(const char *exclude) {
-  char *start = cursor;
-  cursor = detail::scan::findMember(cursor, end(), exclude);
-  return ZString(start, static_cast<size_t>(cursor - start));
+char *ZString::findMember(char *from, char *stop, const char *set) {
+  return detail::scan::findMember(from, stop, set);
+}
+
+char *ZString::skipWhitespaceRun(char *from, char *stop) {
+  return detail::scan::skipWhitespace(from, stop);
 }
 
 ZString ZString::getTokenExclude(std::string exclude) {
   return getTokenExclude(exclude.c_str());
-}
-
-int ZString::skipWhitespace() {
-  char *start = cursor;
-  cursor = detail::scan::skipWhitespace(cursor, end());
-  return static_cast<int>(cursor - start);
 }
 
 bool ZString::ifNext(const ZString &value) {
@@ -424,25 +402,19 @@ int ZString::find(ZString comparator) {
   return distance;
 }
 
-ZString ZString::goeol() {
-  char *start = cursor;
-  char *stop = end();
+ZString::Piece ZString::lineAt(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
-  char *first = detail::scan::findEither(start, stop, '\n', '\r');
+  char *first = detail::scan::findEither(from, stop, '\n', '\r');
+  if (!first)
+    return {stop, stop};
+  if (*first == '\n')
+    return {first, first + 1};
   // The usual CR: directly before the LF, which then ends the line.
-  if (first && *first == '\r' && stop - first > 1 && first[1] == '\n') {
-    cursor = first + 2;
-    return ZString(start, static_cast<size_t>(first - start));
-  }
-  if (first && *first == '\r') {
-    CrLine line = crLine(first, stop);
-    cursor = line.next;
-    return ZString(start, static_cast<size_t>(line.end - start));
-  }
-  char *lineEnd = first ? first : stop;
-  cursor = first ? lineEnd + 1 : stop;
-  return ZString(start, static_cast<size_t>(lineEnd - start));
+  if (stop - first > 1 && first[1] == '\n')
+    return {first, first + 2};
+  char *lf = detail::scan::findByte(first, stop, '\n');
+  return {crCut(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }
 
 bool ZString::ifCRLF() {
@@ -456,35 +428,31 @@ bool ZString::ifCRLF() {
   return length != before;
 }
 
-ZString ZString::getContainer() {
-  if (eod())
-    return ZString();
-  char opener = *cursor;
+ZString::Piece ZString::containerAt(char *from, char *stop) {
+  if (from == stop)
+    return {nullptr, from};
+  char opener = *from;
   char closer;
   switch (opener) {
   case '"': closer = '"'; break;
   case '(': closer = ')'; break;
   case '[': closer = ']'; break;
   case '{': closer = '}'; break;
-  default: return ZString();
+  default: return {nullptr, from};
   }
-  char *start = cursor++;
-  char *stop = end();
   size_t level = 0;
   // Only the opening and closing bytes matter. The closing test comes first,
   // so a quote never nests.
-  while (char *hit = detail::scan::findEither(cursor, stop, closer, opener)) {
-    cursor = hit + 1;
-    if (*hit == closer) {
-      if (level == 0)
-        return ZString(start, static_cast<size_t>(cursor - start));
-      --level;
-    } else {
+  for (char *p = from + 1;;) {
+    char *hit = detail::scan::findEither(p, stop, closer, opener);
+    if (!hit)
+      return {nullptr, stop};
+    p = hit + 1;
+    if (*hit != closer)
       ++level;
-    }
+    else if (level-- == 0)
+      return {p, p};
   }
-  cursor = stop;
-  return ZString();
 }
 
 bool ZString::isCharacter(char ch, const char *string) {
@@ -517,34 +485,42 @@ bool isClassicSpace(char ch) {
 bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
 
 // `std::istream >> int` in the classic locale, without a stream: whitespace,
-// an optional sign, decimal digits, clamped to the int bounds.
+// an optional sign, decimal digits, clamped to the int bounds. The first
+// eight digits are read as one word.
 int parseClassicInt(const char *p, const char *stop) {
   while (p < stop && isClassicSpace(*p))
     ++p;
   bool negative = false;
   if (p < stop && (*p == '-' || *p == '+'))
     negative = *p++ == '-';
-  // Ten digits fit 64 bits with room to spare and need no test. Past them the
-  // magnitude saturates one past the larger bound, 2^31, so that it can
-  // neither overflow nor need a separate case for INT_MIN.
+  detail::scan::Digits first = detail::scan::leadingDigits(p, stop);
+  unsigned long long magnitude = first.value;
+  p += first.count;
+  // Past eight digits the magnitude saturates one past the larger bound,
+  // 2^31, so that it can neither overflow nor need a case for INT_MIN; two
+  // more digits still fit 64 bits without a test.
   const unsigned long long saturated = 1ULL << 31;
-  unsigned long long magnitude = 0;
-  const char *unchecked = p + std::min<ptrdiff_t>(stop - p, 10);
-  for (; p < unchecked && isDigit(*p); ++p)
-    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-  for (; p < stop && isDigit(*p); ++p)
-    magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
-                         saturated + 1);
+  if (first.count == 8) {
+    const char *unchecked = p + std::min<ptrdiff_t>(stop - p, 2);
+    for (; p < unchecked && isDigit(*p); ++p)
+      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+    for (; p < stop && isDigit(*p); ++p)
+      magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
+                           saturated + 1);
+  }
   if (negative)
     return magnitude >= saturated ? INT_MIN : -static_cast<int>(magnitude);
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-// One copy of the global locale and one comparison of its identity; the
-// classic locale is looked up once.
+// One copy of the global locale and a test of its identity; the classic
+// locale is looked up once. A locale is a handle, so the same bytes are the
+// same locale, which spares the comparison's call in the common case.
 bool globalLocaleIsClassic() {
   static const std::locale classic = std::locale::classic();
-  return std::locale() == classic;
+  const std::locale global;
+  return std::memcmp(&global, &classic, sizeof global) == 0 ||
+         global == classic;
 }
 
 // `std::istream >> int` itself, for every other global locale. Out of line so

@@ -512,6 +512,20 @@ TEST(DifferentialInteger, WhitespaceSignsDigitsAndTails) {
   }
 }
 
+// Digits are read up to eight at a time: every byte value must end the
+// number at every place in such a word, and the digits after it must not
+// count.
+TEST(DifferentialInteger, EveryByteEndsTheNumberAtEveryPlace) {
+  const std::string digits = "9876543210";
+  for (size_t count = 0; count <= digits.size(); ++count)
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = digits.substr(0, count);
+      text += static_cast<char>(byte);
+      text += "57";
+      ASSERT_NO_FATAL_FAILURE(expectSameInteger(text));
+    }
+}
+
 TEST(DifferentialInteger, AtAndBeyondTheBounds) {
   for (const char *text :
        {"2147483647", "2147483648", "-2147483648", "-2147483649",

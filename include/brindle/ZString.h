@@ -52,7 +52,7 @@ public:
   /// @{
 
   /// The empty view: null data, length 0. Returned when nothing is found.
-  ZString();
+  ZString() : ZString(static_cast<char *>(nullptr), 0) {}
   /// A view of the C string up to (not including) its terminator; not null.
   ZString(const char *data);
   /// A view of `length` bytes from `data`; the bytes need no terminator.
@@ -119,9 +119,11 @@ public:
   /// Puts the cursor back to the start; sections and saved cursors stay.
   void reset() { cursor = data; }
   /// The bytes before the cursor, as a new view.
-  ZString parsed() const;
+  ZString parsed() const {
+    return ZString(data, static_cast<size_t>(cursor - data));
+  }
   /// The bytes from the cursor to the end, as a new view.
-  ZString unparsed() const;
+  ZString unparsed() const { return ZString(cursor, getLength()); }
   /// Re-aims this view at the argument's data with the argument's getLength()
   /// bytes, cursor at the start. Terminated copy, sections and stack stay.
   void setZString(ZString zstring);
@@ -229,14 +231,28 @@ public:
 
   /// The run of bytes from the cursor that are members of `include`; the
   /// cursor ends after it. A zero byte is never a member.
-  ZString getTokenInclude(const char *include);
+  ZString getTokenInclude(const char *include) {
+    return takeUpTo(skipMembers(cursor, end(), include));
+  }
   /// The run of bytes from the cursor up to the first member of `exclude`,
   /// which stays under the cursor; without one, the rest of the view.
-  ZString getTokenExclude(const char *exclude);
+  ZString getTokenExclude(const char *exclude) {
+    return takeUpTo(findMember(cursor, end(), exclude));
+  }
   /// The same with the string's bytes before its first zero byte as the set.
   ZString getTokenExclude(std::string exclude);
   /// Skips blanks, LFs and TABs (not CR) and returns how many it skipped.
-  int skipWhitespace();
+  int skipWhitespace() {
+    char *start = cursor;
+    // Most runs are none to a few bytes long; only a longer one pays a call.
+    const ptrdiff_t kShortRun = 4;
+    char *shortStop = end() - cursor > kShortRun ? cursor + kShortRun : end();
+    while (cursor < shortStop && isWhitespace(*cursor))
+      ++cursor;
+    if (cursor == shortStop && cursor != end())
+      cursor = skipWhitespaceRun(cursor, end());
+    return static_cast<int>(cursor - start);
+  }
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
   bool ifNext(const char *value) {
@@ -264,7 +280,12 @@ public:
   /// The rest of the line without its line end (LF or CR LF); the cursor ends
   /// after the LF, or at the end. A CR not followed by LF does not end the
   /// line, but the line is cut at the last CR met before the LF.
-  ZString goeol();
+  ZString goeol() {
+    char *start = cursor;
+    Piece line = lineAt(cursor, end());
+    cursor = line.next;
+    return ZString(start, static_cast<size_t>(line.end - start));
+  }
   /// Trims one trailing LF, then one trailing CR; true when it trimmed. The
   /// cursor is clamped to the new end.
   bool ifCRLF();
@@ -272,7 +293,14 @@ public:
   /// "..." ( ) [ ] { }, nesting only by its own opening byte, quotes never
   /// nest. No opener: ZString(), cursor stays. Unclosed: ZString(), the
   /// cursor at the end.
-  ZString getContainer();
+  ZString getContainer() {
+    char *start = cursor;
+    Piece container = containerAt(cursor, end());
+    cursor = container.next;
+    if (!container.end)
+      return ZString();
+    return ZString(start, static_cast<size_t>(container.end - start));
+  }
   /// @}
 
   /// @name Value tests and conversion
@@ -327,6 +355,42 @@ private:
   bool isCharacter(char ch, const char *string);
 
   char *end() const { return data + length; }
+
+  /// The bytes from the cursor up to `stop`, as a new view; the cursor moves
+  /// to `stop`.
+  ZString takeUpTo(char *stop) {
+    char *start = cursor;
+    cursor = stop;
+    return ZString(start, static_cast<size_t>(stop - start));
+  }
+
+  static bool isWhitespace(char ch) {
+    return ch == ' ' || ch == '\n' || ch == '\t';
+  }
+
+  /// @name Scans behind the inline token, line and container calls
+  /// Each reads only the bytes of [from, stop). Out of line, where the scan
+  /// level chosen at start-up does the work; the calls that use them stay
+  /// inline, so that a piece's view is made where it is used.
+  /// @{
+
+  /// The first byte of [from, stop) that is not a member of `set`, or stop.
+  static char *skipMembers(char *from, char *stop, const char *set);
+  /// The first byte of [from, stop) that is a member of `set`, or stop.
+  static char *findMember(char *from, char *stop, const char *set);
+  /// The first byte of [from, stop) that is not a blank, LF or TAB, or stop.
+  static char *skipWhitespaceRun(char *from, char *stop);
+
+  /// Where a piece found from the cursor ends, and where the cursor goes.
+  struct Piece {
+    char *end;  ///< one past the piece's last byte; null when none is found
+    char *next; ///< the cursor's new place
+  };
+  /// The line from `from`, as goeol() takes it.
+  static Piece lineAt(char *from, char *stop);
+  /// The container at `from`, as getContainer() takes it.
+  static Piece containerAt(char *from, char *stop);
+  /// @}
 
   /// True when the `available` bytes at `at` begin with the C string
   /// `value`. Inline, so that a literal's length is known when compiling.

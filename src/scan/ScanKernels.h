@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace brindle {
 namespace detail {
@@ -55,6 +56,13 @@ struct ByteTable {
   uint8_t rows[32];
   bool hasHigh; // any member from 0x80 on
 };
+
+// The sizeof(Word) bytes at p, whatever their alignment.
+template <class Word> Word load(const char *p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
 
 namespace portable {
 

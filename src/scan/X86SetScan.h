@@ -36,12 +36,6 @@ struct SmallSet {
   int used;
 };
 
-template <class Word> Word load(const char *p) {
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
 // The members as the first and the last few of them, which overlap when
 // there are fewer than twice as many, so that no load reads past them.
 SmallSet smallSet(const char *members, size_t count) {
