@@ -178,6 +178,20 @@ void expectSameTokensOnRandomTexts(Random &random, const std::string &set) {
   }
 }
 
+// A long run of members ended by each of their neighbours, and by bytes from
+// both ends of the byte values, somewhere past the first vectors: a lookup
+// that takes any of them for a member runs past the run's end.
+void expectEveryNeighbourEndsLongRuns(Random &random, const std::string &set) {
+  std::string enders = neighboursOf(set) + "\x80\xff";
+  for (char ender : enders) {
+    if (set.find(ender) != std::string::npos)
+      continue;
+    std::string text = randomText(random, 320, set);
+    text[64 + below(random, 256)] = ender;
+    ASSERT_NO_FATAL_FAILURE(expectSameTokens(text, set));
+  }
+}
+
 TEST_P(DifferentialTokens, RandomSetsOfOneToTwentyBytes) {
   Random random(6001);
   for (size_t trial = 0; trial < 100; ++trial)
@@ -197,9 +211,32 @@ TEST_P(DifferentialTokens, SetsThatShareNibbles) {
       " \t\r\n\v\f:;,.|-+=_/\\()[]{}", // 24 members, beyond the usual sizes
   };
   Random random(6002);
-  for (const std::string &set : sets)
+  for (const std::string &set : sets) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryNeighbourEndsLongRuns(random, set));
     for (int trial = 0; trial < 4; ++trial)
       ASSERT_NO_FATAL_FAILURE(expectSameTokensOnRandomTexts(random, set));
+  }
+}
+
+// Members below 0x80 with one low nibble each are looked up by a shuffle in
+// long runs; next to them, sets that just miss that layout.
+TEST_P(DifferentialTokens, SetsWithOneMemberPerNibble) {
+  const std::string sets[] = {
+      "ab",
+      " \t\n",
+      "\x10\x7f\x01",     // nibble 0, the top ASCII byte
+      "abcdefghijklmnop", // all sixteen nibbles
+      "0123456789=",
+      "ab\x83",           // a member from 0x80 on
+      "abq",              // a shared nibble
+      "abcdefghijklmnoq", // sixteen members, one nibble shared
+  };
+  Random random(6003);
+  for (const std::string &set : sets) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryNeighbourEndsLongRuns(random, set));
+    for (int trial = 0; trial < 4; ++trial)
+      ASSERT_NO_FATAL_FAILURE(expectSameTokensOnRandomTexts(random, set));
+  }
 }
 
 TEST_P(DifferentialTokens, EmptySetAndEmptyView) {

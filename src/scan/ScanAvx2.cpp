@@ -27,6 +27,13 @@ struct Lanes32 {
   static uint32_t bits(Vector v) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(v));
   }
+  static Vector repeat16(const char *p) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+  }
+  static Vector shuffle(Vector table, Vector index) {
+    return _mm256_shuffle_epi8(table, index);
+  }
 };
 
 // The set's two halves of rows and the bit of each high nibble, in both

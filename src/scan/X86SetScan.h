@@ -131,32 +131,32 @@ __m128i rowVector(const uint8_t *rows) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows));
 }
 
-// The first byte of [from, stop) whose membership in `set` is `member`, or
-// stop. scanTable(table, p, stop, flip), the level's own, looks bytes up a
-// vector at a time, stopping at a member when `flip` is all ones and at a
+// A level's own table lookup: scanTable(table, p, stop, flip) looks bytes up
+// a vector at a time, stopping at a member when `flip` is all ones and at a
 // non-member when it is 0; it returns where it stopped, or the point from which
 // fewer than a vector's bytes remain.
 using TableScan = char *(*)(const ByteTable &table, char *p, const char *stop,
                             uint32_t flip);
 
-char *scanSet(char *from, char *stop, const char *set, bool member,
-              TableScan scanTable) {
-  size_t count = std::strlen(set);
-  char *p = from;
-  ByteTable table;
-  if (count >= 1 && count <= kSmallSet) {
-    char *to = stop - p > kSmallScanBytes ? p + kSmallScanBytes : stop;
-    SmallSet small = smallSet(set, count);
-    p = member ? scanSmallSet<kFirstMember>(small, from, p, to)
-               : scanSmallSet<kFirstNonMember>(small, from, p, to);
-    if (p < to || p == stop)
-      return p;
-    table = tableOf(small);
-  } else {
-    table = portable::tableOf(set, count);
-  }
+// The table scan from p on, with `table` made of the set first. Out of line,
+// so that a scan that ends early builds no table and needs no frame for one.
+template <class Table>
+__attribute__((noinline)) char *scanByTable(const Table &set, char *p,
+                                            char *stop, bool member,
+                                            TableScan scanTable) {
+  const ByteTable table = tableOf(set);
   p = scanTable(table, p, stop, member ? ~0u : 0u);
   return portable::scanBytewise(table, p, stop, member);
+}
+
+// A set too large for the string compare, as its members.
+struct LargeSet {
+  const char *members;
+  size_t count;
+};
+
+ByteTable tableOf(const LargeSet &set) {
+  return portable::tableOf(set.members, set.count);
 }
 
 // Vectors of 16 bytes, for both levels.
@@ -173,6 +173,13 @@ struct Lanes16 {
   static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
   static uint32_t bits(Vector v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(v));
+  }
+  // The 16 bytes at p in every 16-byte lane.
+  static Vector repeat16(const char *p) { return load(p); }
+  // Each byte of `index` replaced by the byte of `table` its low nibble
+  // picks within its own 16-byte lane, or by 0 when its top bit is set.
+  static Vector shuffle(Vector table, Vector index) {
+    return _mm_shuffle_epi8(table, index);
   }
 };
 
@@ -209,6 +216,86 @@ template <class Lanes, int kCount> struct FewMembers {
   typename Lanes::Vector lanes[kCount];
 };
 
+// Members that all lie below 0x80 and differ in their low nibbles, each in
+// the lane its low nibble picks: a byte is a member exactly when a shuffle by
+// it gives it back, one shuffle and one compare for a whole vector. A byte
+// from 0x80 on shuffles to 0, and a lane that no member takes holds 0x80, so
+// neither comes back.
+template <class Lanes> struct NibbleMembers {
+  // Whether the first `count` bytes of `set` can be laid out so.
+  static bool fit(const char *set, int count) {
+    unsigned taken = 0;
+    for (int i = 0; i < count; ++i) {
+      auto byte = static_cast<unsigned char>(set[i]);
+      unsigned nibble = 1u << (byte & 15);
+      if (byte >= 0x80 || (taken & nibble))
+        return false;
+      taken |= nibble;
+    }
+    return true;
+  }
+
+  NibbleMembers(const char *set, int count) {
+    char lanes[16];
+    std::memset(lanes, 0x80, sizeof lanes);
+    for (int i = 0; i < count; ++i)
+      lanes[set[i] & 15] = set[i];
+    table = Lanes::repeat16(lanes);
+  }
+
+  // All ones in each lane of the vector at p that holds a member.
+  typename Lanes::Vector inAt(const char *p) const {
+    typename Lanes::Vector v = Lanes::load(p);
+    return Lanes::equal(Lanes::shuffle(table, v), v);
+  }
+
+  // A bit for each byte of the vector at p: set for each member.
+  uint32_t membersAt(const char *p) const { return Lanes::bits(inAt(p)); }
+
+  typename Lanes::Vector table;
+};
+
+// The first byte of [p, stop) whose membership is kMember by `members`
+// (FewMembers or NibbleMembers), or stop. The range may begin before p,
+// with bytes already passed, but holds at least a vector's bytes: the last
+// vector is read flush at stop, over passed bytes. Long runs go four vectors
+// a round with one test for all four; the round that holds the end is looked
+// at again by pairs.
+template <class Lanes, bool kMember, class Members>
+char *scanOnward(const Members &members, char *p, char *stop) {
+  using Vector = typename Lanes::Vector;
+  const uint32_t flip = kMember ? 0 : Lanes::kAll;
+  for (; stop - p >= 4 * Lanes::kWidth; p += 4 * Lanes::kWidth) {
+    Vector a = members.inAt(p);
+    Vector b = members.inAt(p + Lanes::kWidth);
+    Vector c = members.inAt(p + 2 * Lanes::kWidth);
+    Vector d = members.inAt(p + 3 * Lanes::kWidth);
+    Vector any = kMember
+                     ? Lanes::either(Lanes::either(a, b), Lanes::either(c, d))
+                     : Lanes::both(Lanes::both(a, b), Lanes::both(c, d));
+    if (Lanes::bits(any) ^ flip)
+      break;
+  }
+  for (; stop - p >= 2 * Lanes::kWidth; p += 2 * Lanes::kWidth) {
+    uint64_t hits = (members.membersAt(p) ^ flip) |
+                    uint64_t(members.membersAt(p + Lanes::kWidth) ^ flip)
+                        << Lanes::kWidth;
+    if (hits)
+      return p + __builtin_ctzll(hits);
+  }
+  if (stop - p >= Lanes::kWidth) {
+    if (uint32_t hits = members.membersAt(p) ^ flip)
+      return p + __builtin_ctz(hits);
+    p += Lanes::kWidth;
+  }
+  if (p == stop)
+    return stop;
+  char *last = stop - Lanes::kWidth;
+  uint32_t hits =
+      (members.membersAt(last) ^ flip) & (Lanes::kAll << (p - last));
+  return hits ? last + __builtin_ctz(hits) : stop;
+}
+
 // The first byte of [from, stop) whose membership in the set's first
 // kCount bytes is kMember, or stop. Whole vectors are read while they lie
 // within the range; the last one ends flush at stop, over bytes already
@@ -233,36 +320,36 @@ char *scanFew(char *from, char *stop, const char *set) {
   if (uint32_t hits = few.membersAt(from) ^ flip)
     return from + __builtin_ctz(hits);
   char *p = from + Lanes::kWidth;
-  // Long runs go four vectors a round with one test for all four; the round
-  // that holds the end is looked at again below.
-  for (; stop - p >= 4 * Lanes::kWidth; p += 4 * Lanes::kWidth) {
-    typename Lanes::Vector a = few.inAt(p);
-    typename Lanes::Vector b = few.inAt(p + Lanes::kWidth);
-    typename Lanes::Vector c = few.inAt(p + 2 * Lanes::kWidth);
-    typename Lanes::Vector d = few.inAt(p + 3 * Lanes::kWidth);
-    typename Lanes::Vector any =
-        kMember ? Lanes::either(Lanes::either(a, b), Lanes::either(c, d))
-                : Lanes::both(Lanes::both(a, b), Lanes::both(c, d));
-    if (Lanes::bits(any) ^ flip)
-      break;
+  // A long run is looked up by one shuffle a vector where the members allow.
+  if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
+      NibbleMembers<Lanes>::fit(set, kCount))
+    return scanOnward<Lanes, kMember>(NibbleMembers<Lanes>(set, kCount), p,
+                                      stop);
+  return scanOnward<Lanes, kMember>(few, p, stop);
+}
+
+// The first byte of [from, stop) whose membership in the C string `set` is
+// `member`, or stop. Past the string compare's first stretch, members that
+// allow it are looked up by one shuffle a vector in `Lanes`, the level's
+// widest vectors; the others by the level's table.
+template <class Lanes>
+char *scanSet(char *from, char *stop, const char *set, bool member,
+              TableScan scanTable) {
+  size_t count = std::strlen(set);
+  if (count > kSmallSet)
+    return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
+  char *to = stop - from > kSmallScanBytes ? from + kSmallScanBytes : stop;
+  SmallSet small = smallSet(set, count);
+  char *p = member ? scanSmallSet<kFirstMember>(small, from, from, to)
+                   : scanSmallSet<kFirstNonMember>(small, from, from, to);
+  if (p < to || p == stop)
+    return p;
+  if (NibbleMembers<Lanes>::fit(set, static_cast<int>(count))) {
+    NibbleMembers<Lanes> nibbles(set, static_cast<int>(count));
+    return member ? scanOnward<Lanes, true>(nibbles, p, stop)
+                  : scanOnward<Lanes, false>(nibbles, p, stop);
   }
-  for (; stop - p >= 2 * Lanes::kWidth; p += 2 * Lanes::kWidth) {
-    uint64_t hits = (few.membersAt(p) ^ flip) |
-                    uint64_t(few.membersAt(p + Lanes::kWidth) ^ flip)
-                        << Lanes::kWidth;
-    if (hits)
-      return p + __builtin_ctzll(hits);
-  }
-  if (stop - p >= Lanes::kWidth) {
-    if (uint32_t hits = few.membersAt(p) ^ flip)
-      return p + __builtin_ctz(hits);
-    p += Lanes::kWidth;
-  }
-  if (p == stop)
-    return stop;
-  char *last = stop - Lanes::kWidth;
-  uint32_t hits = (few.membersAt(last) ^ flip) & (Lanes::kAll << (p - last));
-  return hits ? last + __builtin_ctz(hits) : stop;
+  return scanByTable(small, p, stop, member, scanTable);
 }
 
 // The set-scan entry points of a level: the first byte of [from, stop)
@@ -282,7 +369,7 @@ char *scanMembers(char *from, char *stop, const char *set) {
     return scanFew<Lanes, Shorter, kMember, 3>(from, stop, set);
   if (set[4] == '\0')
     return scanFew<Lanes, Shorter, kMember, 4>(from, stop, set);
-  return scanSet(from, stop, set, kMember, scanTable);
+  return scanSet<Lanes>(from, stop, set, kMember, scanTable);
 }
 
 } // namespace
