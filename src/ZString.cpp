@@ -169,17 +169,28 @@ ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 // Copies before it writes, which is safe for itself and its own sections.
 // cppcheck-suppress operatorEqToSelf
 ZString &ZString::operator=(const ZString &zstring) {
-  // Copy first: the source may live inside this view's own list.
-  std::vector<ZString> newList(zstring.list);
-  std::unique_ptr<std::vector<char *>> newStack;
-  if (zstring.stack && !zstring.stack->empty())
-    newStack = std::make_unique<std::vector<char *>>(*zstring.stack);
-  data = zstring.data;
-  cursor = zstring.cursor;
-  length = zstring.length;
-  list.swap(newList);
-  delete stack;
-  stack = newStack.release();
+  // Read first: the source may live inside this view's own list.
+  char *newData = zstring.data;
+  char *newCursor = zstring.cursor;
+  size_t newLength = zstring.length;
+  bool savedCursors = zstring.stack && !zstring.stack->empty();
+  if (zstring.list.empty() && !savedCursors) {
+    // The usual case, a plain view: this view's storage is kept for reuse.
+    list.clear();
+    if (stack)
+      stack->clear();
+  } else {
+    std::vector<ZString> newList(zstring.list);
+    std::unique_ptr<std::vector<char *>> newStack;
+    if (savedCursors)
+      newStack = std::make_unique<std::vector<char *>>(*zstring.stack);
+    list.swap(newList);
+    delete stack;
+    stack = newStack.release();
+  }
+  data = newData;
+  cursor = newCursor;
+  length = newLength;
   return *this;
 }
 

@@ -3,8 +3,8 @@
 // comparison and splitting end flush with a guard page, so a read past the
 // end of either side faults instead of passing unnoticed.
 
-#include <brindle/ZString.h>
 #include "GuardedBytes.h"
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
@@ -443,6 +443,21 @@ TEST(ZStringCopy, AssignmentTakesSectionsOverTheSameBytes) {
   EXPECT_EQ(target.getCursor(), source.getData() + 3);
 }
 
+TEST(ZStringCopy, AssigningAPlainViewDropsSectionsAndSavedCursors) {
+  ZString target("x:y:z");
+  target.split(std::string(":"), 0);
+  target.incrementCursor(2);
+  target.push();
+  char plain[] = "plain";
+  target = ZString(plain);
+  EXPECT_EQ(target.getData(), plain);
+  EXPECT_EQ(target.getLength(), 5u);
+  EXPECT_TRUE(target.getList().empty());
+  target.incrementCursor(4);
+  target.pop(); // nothing saved any more: the cursor stays
+  EXPECT_EQ(target.getCursor(), plain + 4);
+}
+
 TEST(ZStringCopy, AssigningItselfOrItsOwnSectionIsSafe) {
   ZString record("11111:22222:33333");
   record.split(std::string(":"), 0);
@@ -608,7 +623,8 @@ TEST(ZStringSplit, SectionsOutliveAStandardStringDelimiter) {
   ZString view(text);
   {
     // A copy of its own, destroyed before the sections are read.
-    std::string gone = delimiter; // NOLINT(performance-unnecessary-copy-initialization)
+    std::string gone =
+        delimiter; // NOLINT(performance-unnecessary-copy-initialization)
     view.split(gone, 0);
   }
   ASSERT_EQ(view.getList().size(), 2u);

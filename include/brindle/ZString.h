@@ -243,15 +243,19 @@ public:
   ZString getTokenExclude(std::string exclude);
   /// Skips blanks, LFs and TABs (not CR) and returns how many it skipped.
   int skipWhitespace() {
-    char *start = cursor;
+    // A local cursor: the bytes read may alias the view's own fields.
+    char *p = cursor;
+    char *stop = end();
     // Most runs are none to a few bytes long; only a longer one pays a call.
     const ptrdiff_t kShortRun = 4;
-    char *shortStop = end() - cursor > kShortRun ? cursor + kShortRun : end();
-    while (cursor < shortStop && isWhitespace(*cursor))
-      ++cursor;
-    if (cursor == shortStop && cursor != end())
-      cursor = skipWhitespaceRun(cursor, end());
-    return static_cast<int>(cursor - start);
+    char *shortStop = stop - p > kShortRun ? p + kShortRun : stop;
+    while (p != shortStop && isWhitespace(*p))
+      ++p;
+    if (p == shortStop && p != stop)
+      p = skipWhitespaceRun(p, stop);
+    int skipped = static_cast<int>(p - cursor);
+    cursor = p;
+    return skipped;
   }
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
