@@ -160,6 +160,8 @@ struct ThreadState {
   std::ostringstream *blank;
   alignas(std::ostringstream) unsigned char blankStorage[sizeof(
       std::ostringstream)];
+  bool keepsBuffers; ///< finished lines hand their buffer on to the next
+  bool ended;        ///< the thread is ending: no buffer is kept any more
 };
 
 thread_local ThreadState threadState;
@@ -217,9 +219,14 @@ char *putNanoseconds(char *out, unsigned long nanoseconds) {
 // costs less than making one anew: a new stream caches its locale's facets
 // twice, a moved one once. The blank stream is never written to, so every
 // move yields the stream a default construction would; it is made again when
-// the global locale changes. It holds no heap memory and is never destroyed,
-// so that lines logged while the thread's or the program's objects are
-// destroyed still find it.
+// the global locale changes. Lines logged while the thread's or the
+// program's objects are destroyed still find it: it is made again whenever
+// it is missing.
+//
+// A finished line hands its string buffer back to the blank stream, emptied,
+// so that the next line on the thread writes into memory already allocated
+// instead of allocating and freeing its own. The buffer kept is freed when
+// the thread ends; from then on no buffer is kept.
 std::ostringstream &blankStream(ThreadState &state) {
   if (!state.blank || state.blank->getloc() != std::locale()) {
     if (state.blank)
@@ -243,19 +250,76 @@ char *putPrefix(char *out, int level, ThreadState &state) {
   return out + label.size();
 }
 
-// Reaches the bytes of a line's string buffer without copying them.
+// Frees the blank stream, and the buffer it keeps, when its thread ends.
+struct KeptBufferRelease {
+  KeptBufferRelease() { threadState.keepsBuffers = true; }
+  ~KeptBufferRelease() {
+    threadState.ended = true;
+    if (threadState.blank) {
+      threadState.blank->~basic_ostringstream();
+      threadState.blank = nullptr;
+    }
+  }
+};
+
+void releaseKeptBufferAtThreadEnd() {
+  static thread_local KeptBufferRelease release;
+  (void)release;
+}
+
+// The largest buffer a thread keeps for its next line; a longer line's
+// buffer is freed with it.
+const std::ptrdiff_t kKeptBufferLimit = 4096;
+
+// Reaches the buffer pointers of a line's string buffer.
 struct LineBuffer : std::stringbuf {
   // Puts a newline after the whole text, wherever the put position stood
   // (the caller may have moved it with seekp or replaced the text with str),
   // and returns the finished line, which lives as long as the buffer.
   static std::string_view finish(std::stringbuf &text) {
-    text.pubseekoff(0, std::ios_base::end, std::ios_base::out);
+    if (!atEnd(text))
+      text.pubseekoff(0, std::ios_base::end, std::ios_base::out);
     text.sputc('\n');
     const char *begin = (text.*&LineBuffer::pbase)();
     const char *end = (text.*&LineBuffer::pptr)();
     return {begin, static_cast<size_t>(end - begin)};
   }
+
+  // Whether the put position stands after the whole text. libstdc++ keeps
+  // the end of the get area at the end of the text, as far as it was known
+  // before the put position last moved past it; elsewhere, the answer is no.
+  static bool atEnd(std::stringbuf &text) {
+#ifdef __GLIBCXX__
+    return (text.*&LineBuffer::pptr)() >= (text.*&LineBuffer::egptr)();
+#else
+    (void)text;
+    return false;
+#endif
+  }
+
+  // Bytes the buffer holds room for (the whole string's capacity while the
+  // buffer writes into its own string).
+  static std::ptrdiff_t room(std::stringbuf &text) {
+    return (text.*&LineBuffer::epptr)() - (text.*&LineBuffer::pbase)();
+  }
 };
+
+// Hands the finished line's buffer to the thread's blank stream, emptied; the
+// blank stream's own buffer is freed. The blank stream ends up as a new one
+// would be, but for the room its buffer already has.
+void keepBuffer(ThreadState &state, std::stringbuf &line) {
+  if (state.ended || !state.blank || LineBuffer::room(line) > kKeptBufferLimit)
+    return;
+  if (!state.keepsBuffers)
+    releaseKeptBufferAtThreadEnd();
+  std::stringbuf &kept = *state.blank->rdbuf();
+  // The line's caller may have given its buffer a locale of its own.
+  bool ownLocale = line.getloc() != kept.getloc();
+  kept = std::move(line);
+  kept.str(std::string());
+  if (ownLocale)
+    kept.pubimbue(state.blank->getloc());
+}
 
 } // namespace
 
@@ -302,15 +366,18 @@ Log::~Log() {
   if (!output)
     return;
   std::string_view line = LineBuffer::finish(*rdbuf());
-  DeliveryLock lock;
-  if (logListener)
-    logListener->logLine(std::string(line));
-  if (logFile) {
-    ZString bytes(line.data(), line.size());
-    logFile->write(bytes);
+  {
+    DeliveryLock lock;
+    if (logListener)
+      logListener->logLine(std::string(line));
+    if (logFile) {
+      ZString bytes(line.data(), line.size());
+      logFile->write(bytes);
+    }
+    // Wraps as unsigned arithmetic does; the conversion back is modular.
+    seq = static_cast<int>(static_cast<unsigned int>(seq) + 1u);
   }
-  // Wraps as unsigned arithmetic does; the conversion back is modular.
-  seq = static_cast<int>(static_cast<unsigned int>(seq) + 1u);
+  keepBuffer(threadState, *rdbuf());
 }
 
 } // namespace brindle

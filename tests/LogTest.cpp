@@ -1,5 +1,6 @@
 #include <brindle/Log.h>
 #include "CapturingListener.h"
+#include "GroupingLocale.h"
 #include "ScopedLogSink.h"
 #include <brindle/Exception.h>
 #include <brindle/File.h>
@@ -124,6 +125,105 @@ TEST(LogLine, NewlineGoesAfterTheWholeTextWhereverThePutPositionStands) {
   ASSERT_EQ(listener.lines.size(), 2u);
   EXPECT_EQ(listener.lines[0], "replaced text\n");
   EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :hello\n");
+}
+
+TEST(LogLine, NewlineFollowsTextWrittenOverAndPastTheOldEnd) {
+  CapturingListener listener;
+  {
+    Log line(brindle::LOG_INFO);
+    line << "hello";
+    line.seekp(-5, std::ios_base::cur);
+    line << "J"; // overwrites, leaving the text's end where it was
+  }
+  {
+    Log line(brindle::LOG_INFO);
+    line << "hello";
+    line.seekp(-2, std::ios_base::cur);
+    line << "LOWORLD"; // overwrites, then writes past the old end
+  }
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :Jello\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :helLOWORLD\n");
+}
+
+TEST(LogLine, NoTextCarriesOverFromTheThreadsEarlierLines) {
+  // Lines of every size, each followed by a short one: a line's buffer may
+  // serve the next line of its thread, which must start with none of it.
+  CapturingListener listener;
+  const size_t lengths[] = {0, 1, 100, 470, 600, 4000, 5000, 100000, 3};
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    listener.lines.clear();
+    Log(brindle::LOG_WARN) << std::string(length, 'x');
+    {
+      Log replaced(brindle::LOG_INFO);
+      replaced << std::string(length, 'y');
+      replaced.str("z");
+    }
+    Log(brindle::LOG_INFO) << "short";
+    ASSERT_EQ(listener.lines.size(), 3u);
+    EXPECT_EQ(afterPrefix(listener.lines[0]),
+              "[WARN]  :" + std::string(length, 'x') + "\n");
+    EXPECT_EQ(listener.lines[1], "z\n");
+    EXPECT_EQ(afterPrefix(listener.lines[2]), "[INFO]  :short\n");
+  }
+}
+
+TEST(LogLine, EachLineFormatsUnderTheGlobalLocaleOfItsMaking) {
+  CapturingListener listener;
+  Log(brindle::LOG_INFO) << 1234567;
+  {
+    ScopedGlobalLocale grouping(groupingLocale());
+    Log(brindle::LOG_INFO) << 1234567;
+  }
+  Log(brindle::LOG_INFO) << 1234567;
+  ASSERT_EQ(listener.lines.size(), 3u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :1234567\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :1,234,567\n");
+  EXPECT_EQ(afterPrefix(listener.lines[2]), "[INFO]  :1234567\n");
+}
+
+TEST(LogLine, ALinesOwnLocaleEndsWithIt) {
+  CapturingListener listener;
+  {
+    Log line(brindle::LOG_INFO);
+    line.imbue(groupingLocale());
+    line << 1234567;
+  }
+  {
+    Log line(brindle::LOG_INFO);
+    EXPECT_TRUE(line.getloc() == std::locale());
+    EXPECT_TRUE(line.rdbuf()->getloc() == std::locale());
+    line << 1234567;
+  }
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :1,234,567\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :1234567\n");
+}
+
+TEST(LogThreads, LinesLoggedWhileTheThreadEndsAreDelivered) {
+  // Logs one line when its thread's objects are destroyed.
+  struct LogsAtThreadEnd {
+    const char *text = nullptr;
+    ~LogsAtThreadEnd() {
+      if (text)
+        Log(brindle::LOG_INFO) << text;
+    }
+  };
+  CapturingListener listener;
+  std::thread([] {
+    // Made before the thread's first line, so destroyed after what that
+    // line set up for the thread's end; `later` goes before it.
+    static thread_local LogsAtThreadEnd earlier;
+    earlier.text = "earlier";
+    Log(brindle::LOG_INFO) << "first";
+    static thread_local LogsAtThreadEnd later;
+    later.text = "later";
+  }).join();
+  ASSERT_EQ(listener.lines.size(), 3u);
+  EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :first\n");
+  EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :later\n");
+  EXPECT_EQ(afterPrefix(listener.lines[2]), "[INFO]  :earlier\n");
 }
 
 TEST(LogSinks, ListenerBeforeFileWithIdenticalBytes) {
