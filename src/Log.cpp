@@ -228,7 +228,9 @@ char *putNanoseconds(char *out, unsigned long nanoseconds) {
 // instead of allocating and freeing its own. The buffer kept is freed when
 // the thread ends; from then on no buffer is kept.
 std::ostringstream &blankStream(ThreadState &state) {
-  if (!state.blank || state.blank->getloc() != std::locale()) {
+  // The buffer's locale is the stream's, unless a line handed back a buffer
+  // its caller had given a locale of its own.
+  if (!state.blank || state.blank->rdbuf()->getloc() != std::locale()) {
     if (state.blank)
       state.blank->~basic_ostringstream();
     state.blank = new (state.blankStorage) std::ostringstream();
@@ -305,20 +307,17 @@ struct LineBuffer : std::stringbuf {
 };
 
 // Hands the finished line's buffer to the thread's blank stream, emptied; the
-// blank stream's own buffer is freed. The blank stream ends up as a new one
-// would be, but for the room its buffer already has.
+// blank stream's own buffer is freed. The blank stream is then as a new one,
+// but for the room its buffer has. A locale that the line's caller gave the
+// buffer comes with it, and has blankStream make the blank stream anew.
 void keepBuffer(ThreadState &state, std::stringbuf &line) {
   if (state.ended || !state.blank || LineBuffer::room(line) > kKeptBufferLimit)
     return;
   if (!state.keepsBuffers)
     releaseKeptBufferAtThreadEnd();
   std::stringbuf &kept = *state.blank->rdbuf();
-  // The line's caller may have given its buffer a locale of its own.
-  bool ownLocale = line.getloc() != kept.getloc();
   kept = std::move(line);
   kept.str(std::string());
-  if (ownLocale)
-    kept.pubimbue(state.blank->getloc());
 }
 
 } // namespace
