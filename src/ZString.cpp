@@ -524,14 +524,11 @@ int parseClassicInt(const char *p, const char *stop) {
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-// One copy of the global locale and a test of its identity; the classic
-// locale is looked up once. A locale is a handle, so the same bytes are the
-// same locale, which spares the comparison's call in the common case.
+// One copy of the global locale and one comparison of its identity; the
+// classic locale is looked up once.
 bool globalLocaleIsClassic() {
   static const std::locale classic = std::locale::classic();
-  const std::locale global;
-  return std::memcmp(&global, &classic, sizeof global) == 0 ||
-         global == classic;
+  return std::locale() == classic;
 }
 
 // `std::istream >> int` itself, for every other global locale. Out of line so

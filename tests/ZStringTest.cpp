@@ -623,8 +623,8 @@ TEST(ZStringSplit, SectionsOutliveAStandardStringDelimiter) {
   ZString view(text);
   {
     // A copy of its own, destroyed before the sections are read.
-    std::string gone =
-        delimiter; // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    std::string gone = delimiter;
     view.split(gone, 0);
   }
   ASSERT_EQ(view.getList().size(), 2u);
