@@ -290,7 +290,7 @@ struct LineBuffer : std::stringbuf {
   // Whether the put position stands after the whole text. libstdc++ keeps
   // the end of the get area at the end of the text, as far as it was known
   // before the put position last moved past it; elsewhere, the answer is no.
-  static bool atEnd(std::stringbuf &text) {
+  static bool atEnd(const std::stringbuf &text) {
 #ifdef __GLIBCXX__
     return (text.*&LineBuffer::pptr)() >= (text.*&LineBuffer::egptr)();
 #else
@@ -301,7 +301,7 @@ struct LineBuffer : std::stringbuf {
 
   // Bytes the buffer holds room for (the whole string's capacity while the
   // buffer writes into its own string).
-  static std::ptrdiff_t room(std::stringbuf &text) {
+  static std::ptrdiff_t room(const std::stringbuf &text) {
     return (text.*&LineBuffer::epptr)() - (text.*&LineBuffer::pbase)();
   }
 };

@@ -204,21 +204,16 @@ TEST(LogLine, ALinesOwnLocaleEndsWithIt) {
 TEST(LogThreads, LinesLoggedWhileTheThreadEndsAreDelivered) {
   // Logs one line when its thread's objects are destroyed.
   struct LogsAtThreadEnd {
-    const char *text = nullptr;
-    ~LogsAtThreadEnd() {
-      if (text)
-        Log(brindle::LOG_INFO) << text;
-    }
+    const char *text;
+    ~LogsAtThreadEnd() { Log(brindle::LOG_INFO) << text; }
   };
   CapturingListener listener;
   std::thread([] {
     // Made before the thread's first line, so destroyed after what that
     // line set up for the thread's end; `later` goes before it.
-    static thread_local LogsAtThreadEnd earlier;
-    earlier.text = "earlier";
+    static thread_local LogsAtThreadEnd earlier{"earlier"};
     Log(brindle::LOG_INFO) << "first";
-    static thread_local LogsAtThreadEnd later;
-    later.text = "later";
+    static thread_local LogsAtThreadEnd later{"later"};
   }).join();
   ASSERT_EQ(listener.lines.size(), 3u);
   EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :first\n");
