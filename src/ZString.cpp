@@ -94,47 +94,6 @@ void reserveMore(std::vector<ZString> &list, size_t extra) {
     list.reserve(std::max(needed, 2 * list.capacity()));
 }
 
-// The storage of one emptied list per thread, kept for the next split of a
-// view that has none, so that a loop that splits a fresh view each time (a
-// line at a time) reaches the allocator once, not twice a line. Only a small
-// list's storage is kept, so a thread holds at most a few KiB.
-class SpareSections {
-public:
-  static constexpr size_t kKeptSections = 32;
-
-  ~SpareSections() { gone = true; }
-
-  // Gives `list`, which holds no storage, the kept storage, if any.
-  static void lend(std::vector<ZString> &list) {
-    if (!gone)
-      list.swap(held().list);
-  }
-
-  // Destroys the sections of `list` and keeps its storage when there is
-  // room; otherwise frees it. Leaves `list` with no storage.
-  static void take(std::vector<ZString> &list) {
-    list.clear();
-    if (!gone && list.capacity() <= kKeptSections &&
-        held().list.capacity() == 0)
-      list.swap(held().list);
-    else
-      std::vector<ZString>().swap(list);
-  }
-
-private:
-  static SpareSections &held() {
-    thread_local SpareSections spare;
-    return spare;
-  }
-
-  std::vector<ZString> list;
-  // Set once the thread's spare is destroyed, at the thread's exit: views
-  // destroyed after that free their storage as usual.
-  static thread_local bool gone;
-};
-
-thread_local bool SpareSections::gone = false;
-
 bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
 }
@@ -200,7 +159,7 @@ void ZString::release(char *cdata, std::vector<char *> *stack) {
 }
 
 void ZString::releaseSections(std::vector<ZString> &list) {
-  SpareSections::take(list);
+  std::vector<ZString>().swap(list);
 }
 
 // --- Whole-view operations ---------------------------------------------------
@@ -288,8 +247,6 @@ std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
   size_t width = delimiter.getLength();
   const char *needle = delimiter.getData();
   list.clear();
-  if (list.capacity() == 0)
-    SpareSections::lend(list);
   if (length == 0) {
     list.emplace_back("");
     return list;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 using brindle::ZString;
 
@@ -83,42 +82,16 @@ TEST(ZStringAllocation, SubViewsAllocateNothing) {
   EXPECT_EQ(count.sinceStart(), 0u);
 }
 
-// A control: the counter does see the library's own allocations. It runs in
-// a thread of its own, which has no list storage kept from earlier splits.
+// A control: the counter does see the library's own allocations.
 TEST(ZStringAllocation, SplitAndPushAllocate) {
-  std::thread([] {
-    ZString record("11111:22222:33333");
-    ZString delimiter(":");
+  ZString record("11111:22222:33333");
+  ZString delimiter(":");
 
-    AllocationCount splitting;
-    record.split(delimiter, 0);
-    EXPECT_GE(splitting.sinceStart(), 1u);
+  AllocationCount splitting;
+  record.split(delimiter, 0);
+  EXPECT_GE(splitting.sinceStart(), 1u);
 
-    AllocationCount pushing;
-    record.push();
-    EXPECT_GE(pushing.sinceStart(), 1u);
-  }).join();
-}
-
-// A loop that splits a fresh view a line at a time reuses the storage of the
-// list before: once a line has had as many sections as any later one, no
-// split reaches the heap, and the sections are still those of their own line.
-TEST(ZStringAllocation, FreshLinesSplitInALoopReuseOneList) {
-  std::thread([] {
-    char text[] = "k:l:m:n:o:p:q:r\na:b:c\n\n:hh:\nj\n";
-    ZString lines(text);
-    lines.goeol().split(":", 0);
-    std::string seen;
-    seen.reserve(64);
-
-    AllocationCount count;
-    while (!lines.eod()) {
-      ZString line = lines.goeol();
-      for (const ZString &section : line.split(":", 0))
-        seen += section.str() + ',';
-      seen += '|';
-    }
-    EXPECT_EQ(count.sinceStart(), 0u);
-    EXPECT_EQ(seen, "a,b,c,|,|,hh,,|j,|");
-  }).join();
+  AllocationCount pushing;
+  record.push();
+  EXPECT_GE(pushing.sinceStart(), 1u);
 }

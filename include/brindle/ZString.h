@@ -350,9 +350,8 @@ private:
   /// have neither, and given the pointers so that the view's own address
   /// stays private to the caller.
   static void release(char *cdata, std::vector<char *> *stack);
-  /// Destroys the sections and frees or keeps the list's storage for a
-  /// later split, leaving the list with none; out of line, so that the
-  /// destruction of each section inlines there.
+  /// Destroys the sections and frees the list's storage, leaving it empty;
+  /// out of line, so that the destruction of each section inlines here.
   static void releaseSections(std::vector<ZString> &list);
 
   /// True when `ch` is one of the bytes of the C string `string`.
