@@ -158,10 +158,6 @@ void ZString::release(char *cdata, std::vector<char *> *stack) {
   delete stack;
 }
 
-void ZString::releaseSections(std::vector<ZString> &list) {
-  std::vector<ZString>().swap(list);
-}
-
 // --- Whole-view operations ---------------------------------------------------
 
 void ZString::setZString(ZString zstring) {

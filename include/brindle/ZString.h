@@ -87,11 +87,6 @@ public:
   ~ZString() {
     if (cdata || stack)
       release(cdata, stack);
-    // Both tests, so that the compiler sees a list with no storage and no
-    // sections has nothing left to destroy: a section's destruction is then
-    // these few tests, with no call.
-    if (list.data() || !list.empty())
-      releaseSections(list);
   }
   /// @}
 
@@ -350,9 +345,6 @@ private:
   /// have neither, and given the pointers so that the view's own address
   /// stays private to the caller.
   static void release(char *cdata, std::vector<char *> *stack);
-  /// Destroys the sections and frees the list's storage, leaving it empty;
-  /// out of line, so that the destruction of each section inlines here.
-  static void releaseSections(std::vector<ZString> &list);
 
   /// True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
