@@ -6,12 +6,15 @@
 #include <brindle/Log.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,59 @@ namespace brindle {
 namespace {
 
 const size_t kLineBufferSize = 4096;
+
+// The size of the kernel's transparent huge pages, or 0 where it has none.
+// Read once: it is fixed while the system runs.
+size_t hugePageSize() {
+  static const size_t size = [] {
+    char text[32] = {};
+    ssize_t got = -1;
+    int fd = ::open("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size",
+                    O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      got = ::read(fd, text, sizeof text);
+      ::close(fd);
+    }
+    size_t bytes = 0;
+    if (got <= 0 || std::from_chars(text, text + got, bytes).ec != std::errc())
+      return size_t{0};
+    return (bytes & (bytes - 1)) == 0 ? bytes : 0;
+  }();
+  return size;
+}
+
+// Whether a buffer of `size` bytes is large enough for huge pages: at least
+// four of them, so that small files cost no memory and no system call more.
+bool takesHugePages(size_t size) {
+  size_t page = hugePageSize();
+  return page != 0 && size / 4 >= page;
+}
+
+// `buffer` reallocated to `size` bytes, or null. A new buffer that takes
+// huge pages starts on a huge-page boundary, so that none of it is left to
+// small pages; realloc and free take it as any other.
+void *reallocate(void *buffer, size_t size) {
+  if (buffer || !takesHugePages(size))
+    return std::realloc(buffer, size);
+  void *aligned = nullptr;
+  return ::posix_memalign(&aligned, hugePageSize(), size) == 0 ? aligned
+                                                               : nullptr;
+}
+
+// Asks the kernel to back the huge pages that lie wholly inside the buffer
+// with huge pages: reading into fresh memory otherwise takes a page fault per
+// 4 KiB, which costs more than the copy. The advice changes no byte; where
+// the kernel has transparent huge pages switched off it changes nothing.
+void adviseHugePages(char *buffer, size_t size) {
+  if (!takesHugePages(size))
+    return;
+  uintptr_t page = hugePageSize();
+  uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+  uintptr_t first = (start + page - 1) & ~(page - 1);
+  uintptr_t last = (start + size) & ~(page - 1);
+  if (last > first)
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -72,10 +128,11 @@ void File::reserve(size_t bytes) {
     std::free(buffer);
     buffer = nullptr;
   } else {
-    void *resized = std::realloc(buffer, bytes);
+    void *resized = reallocate(buffer, bytes);
     if (!resized)
       throw std::bad_alloc();
     buffer = static_cast<char *>(resized);
+    adviseHugePages(buffer, bytes);
   }
   capacity = bytes;
 }

@@ -1,9 +1,14 @@
-// File beside a peer that acts on the same pipe at the same time: a second
-// reader drains the pipe that readLine reads. Whatever the timing, the two
-// readers must between them get every byte once, as two readers taking one
-// byte per read(2) would. Each test runs under an alarm, so a hang fails it.
+// File beside a peer that acts at the same time, for each shortcut File takes
+// through the kernel: a second reader drains the pipe that readLine peeks at
+// with tee(2); a writer appends to the file that readLine reads ahead of; a
+// thread forks again and again while large buffers, advised as huge pages,
+// are read, grown and shrunk. Whatever the timing, every byte must come out
+// as readers taking one byte per read(2) into plain memory would get it.
+// Each test runs under an alarm, so a hang fails it.
 
 #include "ChildProcess.h"
+#include "RandomText.h"
+#include "TempDir.h"
 #include <brindle/File.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -169,4 +175,96 @@ TEST(FileSharedPipe, TwoReadersGetEveryByteOnceAndLinesHoldNoLineFeed) {
     EXPECT_FALSE(run.eofBeforeWriterClosed);
     EXPECT_TRUE(dividesStream(run.fileTook, run.otherTook, content));
   }
+}
+
+// readLine reads a regular file ahead in blocks, which often end where the
+// file ends at that moment. The reader here asks for each line only once the
+// writer has appended all of it, as a byte-by-byte reader would then get it
+// whole, so it never meets the end before the last line.
+TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20261222);
+  const std::string first = countingLines(random, 50, 200);
+  const std::string whole = first + countingLines(random, 5000, 200);
+  std::string path = dir.write("growing", first);
+  File file(path, O_RDONLY, 0);
+  std::atomic<size_t> written{first.size()};
+  // Appends in pieces that end anywhere, mid-line as well.
+  std::thread writer([&] {
+    std::mt19937 pieces(1);
+    for (size_t done = first.size(); done < whole.size();) {
+      size_t piece =
+          std::min<size_t>(1 + below(pieces, 3000), whole.size() - done);
+      appendFile(path, std::string_view(whole).substr(done, piece));
+      done += piece;
+      written = done;
+    }
+  });
+  std::string took;
+  for (size_t lineFeed; (lineFeed = whole.find('\n', took.size())) !=
+                        std::string::npos;) {
+    while (written <= lineFeed)
+      std::this_thread::yield();
+    file.readLine();
+    took += file.asString() + '\n';
+    if (file.eof())
+      break;
+  }
+  writer.join();
+  EXPECT_FALSE(file.eof());
+  EXPECT_TRUE(took == whole) << took.size() << " bytes delivered of "
+                             << whole.size();
+  EXPECT_EQ(file.readLine(), 0);
+  EXPECT_TRUE(file.eof());
+}
+
+TEST(FileHugeBuffer, BytesSurviveForksGrowthAndShrinking) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20261223);
+  // Large enough for the huge-page path, with an odd tail.
+  const std::string content = randomText(random, (size_t{12} << 20) + 12345,
+                                         "abcdefghijklmnopqrstuvwxyz\n");
+  const std::string path = dir.write("large", content);
+  auto holdsContent = [&content](const File &file) {
+    return file.size >= content.size() &&
+           std::memcmp(file.buffer, content.data(), content.size()) == 0;
+  };
+  std::atomic<bool> reading{true};
+  std::atomic<int> failures{0};
+  // Forks while the readers fault their buffers in; each child checks a
+  // buffer of this thread's own, which moves as it grows and shrinks.
+  std::thread forker([&] {
+    File own(path, O_RDONLY, 0);
+    if (own.read() != static_cast<int>(content.size()))
+      ++failures;
+    for (size_t round = 0; reading; ++round) {
+      if (inChild(::fork, [&] { return holdsContent(own); }) != kChildPassed)
+        ++failures;
+      own.setBufferSize(content.size() + (round % 4) * (size_t{3} << 20));
+      std::memset(own.buffer + content.size(), 'x',
+                  own.size - content.size());
+    }
+  });
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 2; ++reader)
+    readers.emplace_back([&] {
+      for (int round = 0; round < 6; ++round) {
+        File file(path, O_RDONLY, 0);
+        if (file.read() != static_cast<int>(content.size()) ||
+            !holdsContent(file))
+          ++failures;
+        file.setBufferSize(2 * content.size());
+        std::memset(file.buffer + content.size(), 'y', content.size());
+        file.setBufferSize(content.size());
+        if (!holdsContent(file))
+          ++failures;
+      }
+    });
+  for (std::thread &reader : readers)
+    reader.join();
+  reading = false;
+  forker.join();
+  EXPECT_EQ(failures, 0);
 }
