@@ -40,6 +40,7 @@ GOALS = {
     ("AsInteger", "Istringstream"): [(0.1, None)],
     ("ReadLine", "Getline"): [(1.0, None)],
     ("ReadWhole", "FstatRead"): [(1.1, None)],
+    ("ReadWhole", "MappedRead"): [(1.5, None)],
     ("LogLine", "Spdlog"): [(1.0, None)],
     ("View", "StringView"): [(3.0, None)],
     # Whole programs, against the same program written by hand.

@@ -69,12 +69,12 @@ void *reallocate(void *buffer, size_t size) {
 void adviseHugePages(char *buffer, size_t size) {
   if (!takesHugePages(size))
     return;
-  uintptr_t page = hugePageSize();
-  uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
-  uintptr_t first = (start + page - 1) & ~(page - 1);
-  uintptr_t last = (start + size) & ~(page - 1);
-  if (last > first)
-    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+  size_t page = hugePageSize();
+  size_t misalignment = reinterpret_cast<uintptr_t>(buffer) % page;
+  size_t skipped = misalignment == 0 ? 0 : page - misalignment;
+  // At least four huge pages in size, so at least three whole ones inside.
+  size_t advised = (size - skipped) / page * page;
+  ::madvise(buffer + skipped, advised, MADV_HUGEPAGE);
 }
 
 } // namespace
