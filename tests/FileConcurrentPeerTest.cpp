@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -219,6 +220,28 @@ TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
   EXPECT_TRUE(file.eof());
 }
 
+// Whether `check` holds in a child forked now. The child hands its verdict
+// over a pipe and ends by SIGKILL, so that nothing runs in it at its exit:
+// not even a leak checker, which would count the memory of the parent's
+// other threads as the child's own and as lost.
+template <typename Check> bool holdsInChild(Check check) {
+  int verdict[2];
+  if (::pipe(verdict) != 0)
+    return false;
+  std::string outcome = inChild(::fork, [&] {
+    char byte = check() ? 'y' : 'n';
+    if (::write(verdict[1], &byte, 1) == 1)
+      ::kill(::getpid(), SIGKILL);
+    return false;
+  });
+  char byte = 'n';
+  bool told = ::read(verdict[0], &byte, 1) == 1;
+  ::close(verdict[0]);
+  ::close(verdict[1]);
+  return told && byte == 'y' &&
+         outcome == "killed by signal " + std::to_string(SIGKILL);
+}
+
 TEST(FileHugeBuffer, BytesSurviveForksGrowthAndShrinking) {
   ScopedAlarm bound(kTestSeconds);
   TempDir dir;
@@ -240,7 +263,7 @@ TEST(FileHugeBuffer, BytesSurviveForksGrowthAndShrinking) {
     if (own.read() != static_cast<int>(content.size()))
       ++failures;
     for (size_t round = 0; reading; ++round) {
-      if (inChild(::fork, [&] { return holdsContent(own); }) != kChildPassed)
+      if (!holdsInChild([&] { return holdsContent(own); }))
         ++failures;
       own.setBufferSize(content.size() + (round % 4) * (size_t{3} << 20));
       std::memset(own.buffer + content.size(), 'x',
