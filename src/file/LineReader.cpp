@@ -82,7 +82,9 @@ bool File::LineReader::refill(size_t limit) {
   }
   size_t wanted = taken.size();
   if (source == Source::Pipe) {
-    // Nothing seen: one byte, which waits for the next one or the end.
+    // Exactly the line seen, so that nothing after it is taken; with nothing
+    // seen, one byte, which waits for the next one or the end as read(2)
+    // does.
     wanted = std::max<size_t>(
         seeWaitingLine(std::min({limit, peekSize, taken.size()})), 1);
   }
