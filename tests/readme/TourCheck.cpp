@@ -2,6 +2,7 @@
 
 #include <brindle/Exception.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -32,6 +32,29 @@ Results &results() {
 
 void fault(int line, const std::string &what) {
   results().faults.push_back("README.md:" + std::to_string(line) + ": " + what);
+}
+
+/// Skips the digits from `at`, at least one; npos when there is none.
+std::size_t skipDigits(std::string_view text, std::size_t at) {
+  std::size_t from = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+    ++at;
+  return at > from ? at : std::string_view::npos;
+}
+
+/// Where a log line's text begins after its "seconds.nanoseconds [thread]"
+/// start; npos when the line does not begin so.
+std::size_t logLineStart(std::string_view line) {
+  std::size_t at = skipDigits(line, 0);
+  if (at == std::string_view::npos || line.substr(at, 1) != ".")
+    return std::string_view::npos;
+  std::size_t nanoseconds = skipDigits(line, at + 1);
+  if (nanoseconds != at + 10 || line.substr(nanoseconds, 2) != " [")
+    return std::string_view::npos;
+  at = skipDigits(line, nanoseconds + 2);
+  if (at == std::string_view::npos || line.substr(at, 1) != "]")
+    return std::string_view::npos;
+  return at + 1;
 }
 
 /// Makes a fresh directory holding `files`, less the one named `missing`,
@@ -75,8 +98,8 @@ void runOnce(const Block &block, const File *files, std::size_t fileCount,
   try {
     block.run();
   } catch (const brindle::Exception &e) {
-    fault(block.line, "the block" + how + " threw brindle::Exception \"" +
-                          e.text + "\"");
+    fault(block.line,
+          "the block" + how + " threw brindle::Exception \"" + e.text + "\"");
   } catch (const std::exception &e) {
     fault(block.line, "the block" + how + " threw " + e.what());
   }
@@ -121,12 +144,14 @@ std::string shown(bool value) { return value ? "true" : "false"; }
 
 std::string shown(long long value) { return std::to_string(value); }
 
-void expectLike(std::string_view actual, const char *pattern,
+void expectLike(std::string_view actual, std::string_view example,
                 const char *expression, int line) {
-  bool same = std::regex_match(actual.begin(), actual.end(), std::regex(pattern));
+  std::size_t stamp = logLineStart(actual);
+  bool same = stamp != std::string_view::npos &&
+              actual.substr(stamp) == example.substr(logLineStart(example));
   record(line, same ? std::string()
                     : std::string(expression) + " gives " + shown(actual) +
-                          ", unlike the comment's " + shown(pattern));
+                          ", unlike the comment's " + shown(example));
 }
 
 /// The text caught, and the streams' own buffers to put back.

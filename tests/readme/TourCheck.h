@@ -22,16 +22,16 @@ struct File {
 /// One example block: its code and the README lines of its checks.
 struct Block {
   const char *name;
-  int line;             ///< README line where the block starts
-  void (*run)();        ///< the block's code
-  const char *without;  ///< a file it also runs without, or ""
-  const int *sites;     ///< README lines of its checks
+  int line;            ///< README line where the block starts
+  void (*run)();       ///< the block's code
+  const char *without; ///< a file it also runs without, or ""
+  const int *sites;    ///< README lines of its checks
   std::size_t siteCount;
 };
 
 /// Records that the check on README `line` ran, and what it found wrong, if
-/// anything (an empty `fault` is a pass).
-void record(int line, const std::string &fault);
+/// anything (an empty `what` is a pass).
+void record(int line, const std::string &what);
 
 /// The value as the failure message shows it.
 std::string shown(std::string_view text);
@@ -53,6 +53,25 @@ void expectValue(const Actual &actual, const char (&expected)[N],
                                  "; the comment says " + shown(want));
 }
 
+/// True when two values of the same kind are equal; integers of different
+/// signedness compare as numbers.
+template <typename Actual, typename Expected>
+bool sameValue(const Actual &actual, const Expected &expected) {
+  if constexpr (std::is_signed_v<Actual> == std::is_signed_v<Expected>)
+    return actual == expected;
+  else
+    return static_cast<long double>(actual) ==
+           static_cast<long double>(expected);
+}
+
+/// A character, a truth value or an integer as the failure message shows it.
+template <typename Value> std::string shownValue(const Value &value) {
+  if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, char>)
+    return shown(value);
+  else
+    return shown(static_cast<long long>(value));
+}
+
 /// A character, a truth value or an integer, which compares as its kind.
 template <typename Actual, typename Expected>
 void expectValue(const Actual &actual, const Expected &expected,
@@ -63,29 +82,15 @@ void expectValue(const Actual &actual, const Expected &expected,
                 "a character compares only with a character");
   static_assert(std::is_integral_v<Actual> && std::is_integral_v<Expected>,
                 "the comment's value and the expression differ in kind");
-  bool same;
-  std::string got;
-  std::string want;
-  if constexpr (std::is_same_v<Actual, bool> || std::is_same_v<Actual, char>) {
-    same = actual == expected;
-    got = shown(actual);
-    want = shown(expected);
-  } else {
-    // Both are integers of any width and sign: compare as numbers.
-    same = std::is_signed_v<Actual> == std::is_signed_v<Expected>
-               ? actual == expected
-               : static_cast<long double>(actual) ==
-                     static_cast<long double>(expected);
-    got = shown(static_cast<long long>(actual));
-    want = shown(static_cast<long long>(expected));
-  }
-  record(line, same ? std::string()
-                    : std::string(expression) + " gives " + got +
-                          "; the comment says " + want);
+  record(line, sameValue(actual, expected)
+                   ? std::string()
+                   : std::string(expression) + " gives " + shownValue(actual) +
+                         "; the comment says " + shownValue(expected));
 }
 
-/// Text that matches an ECMAScript pattern as a whole.
-void expectLike(std::string_view actual, const char *pattern,
+/// A log line like `example`: the same after the time stamp and thread id
+/// that each begins with.
+void expectLike(std::string_view actual, std::string_view example,
                 const char *expression, int line);
 
 /// Catches what std::cout and std::cerr are given while it lives.

@@ -57,6 +57,8 @@ DECLARATION = re.compile(
 NOT_TYPES = {"return", "delete", "throw", "else", "case", "goto", "co_return"}
 DEFINITION = re.compile(r"^(?:struct|class)\s+\w+|^[A-Za-z_].*\)\s*(?:const\s*)?\{$")
 CONTROL = re.compile(r"^(?:if|for|while|switch|catch|do|else|try)\b")
+LOG_LINE_START = re.compile(r"^\d+\.\d{9} \[\d+\]")
+HEADER = "// Generated from README.md by tests/readme/tour.py; do not edit."
 MARK = re.compile(r"^<!--\s*(tour|tour-file|not code):\s*(.*?)\s*-->$")
 
 
@@ -69,9 +71,10 @@ def fail(line, message):
 
 
 def cxx_string(text):
-    """A C++ string literal holding `text`."""
+    """A C++ string literal holding `text`, encoded as UTF-8."""
     out = []
-    for ch in text:
+    for byte in text.encode("utf-8"):
+        ch = chr(byte)
         if ch in '"\\':
             out.append("\\" + ch)
         elif ch == "\n":
@@ -79,7 +82,7 @@ def cxx_string(text):
         elif " " <= ch <= "~":
             out.append(ch)
         else:
-            out.append("\\x%02x\"\"" % ord(ch))
+            out.append("\\x%02x\"\"" % byte)
     return '"' + "".join(out) + '"'
 
 
@@ -126,18 +129,13 @@ def parse_check(comment, line):
     return None
 
 
-LOG_LINE_START = re.compile(r"^\d+\.\d{9} \[\d+\]")
 
-
-def like_pattern(literal, line):
-    """An ECMAScript pattern for a log line `like` the string literal: the
-    same text after its time stamp and thread id, which vary."""
+def like_value(literal, line):
+    """The `like` string, once it is known to begin as a log line does."""
     text = bytes(literal[1:-1], "utf-8").decode("unicode_escape")
-    start = LOG_LINE_START.match(text)
-    if not start:
+    if not LOG_LINE_START.match(text):
         fail(line, "a like string is a log line: time stamp, thread id, then the rest")
-    rest = re.sub(r"([\\^$.|?*+()\[\]{}])", r"\\\1", text[start.end():])
-    return cxx_string(r"[0-9]+\.[0-9]{9} \[[0-9]+\]" + rest)
+    return literal
 
 
 def checked_line(code, check, line):
@@ -157,7 +155,7 @@ def checked_line(code, check, line):
     else:
         subject, before = statement[:-1].strip(), ""
     expect = "expectLike" if kind == "like" else "expectValue"
-    expected = like_pattern(argument, line) if kind == "like" else argument
+    expected = like_value(argument, line) if kind == "like" else argument
     if before:
         return (f"{indent}{before}tour::{expect}({subject}, {expected}, "
                 f"{cxx_string(subject)}, {line});")
@@ -209,7 +207,8 @@ class Block:
 
 
 def blocks_of(readme):
-    """The marked blocks of the checked sections: (mark, argument, line, lines)."""
+    """The marked blocks of the checked sections: ((kind, argument, line of
+    the mark), line of the block, [(line, text)])."""
     lines = readme.split("\n")
     seen_sections = set()
     section = None
@@ -233,12 +232,12 @@ def blocks_of(readme):
             if mark is None:
                 fail(start + 1, "a block of the tour needs a mark: <!-- tour: NAME -->, "
                                 "<!-- tour-file: FILE --> or <!-- not code: REASON -->")
-            yield mark[0], mark[1], start + 1, block
+            yield mark, start + 1, block
             mark = None
             continue
         elif text.strip():
             found = MARK.match(text.strip())
-            mark = (found.group(1), found.group(2)) if found else None
+            mark = (found.group(1), found.group(2), i + 1) if found else None
         i += 1
     for name in CHECKED_SECTIONS:
         if name not in seen_sections:
@@ -247,24 +246,24 @@ def blocks_of(readme):
 
 def read_blocks(readme):
     blocks, files = {}, []
-    for kind, argument, line, lines in blocks_of(readme):
+    for (kind, argument, mark_line), line, lines in blocks_of(readme):
         if kind == "tour-file":
             files.append((argument, "".join(text + "\n" for _, text in lines)))
         elif kind == "tour":
             words = argument.split()
             if not words or not re.fullmatch(r"[A-Za-z]\w*", words[0]):
-                fail(line - 2, "a tour block needs a name")
+                fail(mark_line, "a tour block needs a name")
             options = {}
             for word in words[1:]:
                 key, _, value = word.partition("=")
                 if key not in ("after", "without") or not value:
-                    fail(line - 2, f"unknown option '{word}'")
+                    fail(mark_line, f"unknown option '{word}'")
                 options[key] = value
             if words[0] in blocks:
-                fail(line - 2, f"a second block named {words[0]}")
+                fail(mark_line, f"a second block named {words[0]}")
             block = Block(words[0], options, line, lines)
             if block.after and block.after not in blocks:
-                fail(line - 2, f"after={block.after}: no earlier block of that name")
+                fail(mark_line, f"after={block.after}: no earlier block of that name")
             blocks[block.name] = block
     return blocks, files
 
@@ -319,8 +318,6 @@ def table_source(blocks, files):
             "}", ""]
     return "\n".join(out)
 
-
-HEADER = "// Generated from README.md by tests/readme/tour.py; do not edit."
 
 
 def write_if_changed(path, text):
