@@ -2,6 +2,7 @@
 
 #include <brindle/Exception.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 namespace tour {
 namespace {
 
-/// How often each README line's check ran, and the faults found.
+/// The document the checks stand in, how often each line's check ran, and
+/// the faults found.
 struct Results {
+  std::string document;
   std::map<int, int> runs;
   std::vector<std::string> faults;
 };
@@ -30,8 +33,13 @@ Results &results() {
   return all;
 }
 
+/// Adds a fault, once: a block run twice may meet the same one twice.
 void fault(int line, const std::string &what) {
-  results().faults.push_back("README.md:" + std::to_string(line) + ": " + what);
+  std::string message =
+      results().document + ":" + std::to_string(line) + ": " + what;
+  std::vector<std::string> &faults = results().faults;
+  if (std::find(faults.begin(), faults.end(), message) == faults.end())
+    faults.push_back(message);
 }
 
 /// Skips the digits from `at`, at least one; npos when there is none.
@@ -178,8 +186,10 @@ void Printed::expect(const char *expected, int line) {
                                       "; the comment says " + shown(expected));
 }
 
-int runBlock(int argc, char **argv, const File *files, std::size_t fileCount,
-             const Block *blocks, std::size_t blockCount) {
+int runBlock(int argc, char **argv, const char *document, const File *files,
+             std::size_t fileCount, const Block *blocks,
+             std::size_t blockCount) {
+  results().document = document;
   const Block *block = nullptr;
   for (std::size_t i = 0; i < blockCount && argc == 2; ++i)
     if (std::string(argv[1]) == blocks[i].name)
@@ -202,7 +212,7 @@ int runBlock(int argc, char **argv, const File *files, std::size_t fileCount,
   for (const std::string &what : results().faults)
     std::cerr << what << '\n';
   std::cout << "block " << block->name << ": " << block->siteCount
-            << " checks, " << results().faults.size() << " failed\n";
+            << " checks, " << results().faults.size() << " faults\n";
   return results().faults.empty() ? 0 : 1;
 }
 

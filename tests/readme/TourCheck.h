@@ -111,18 +111,17 @@ private:
 
 /// The program's main: runs the block named by the one argument in a fresh
 /// working directory holding `files`, once more without its `without` file if
-/// it names one, and reports each failed or unreached check. 0 when all pass.
-template <std::size_t F, std::size_t B>
-int runBlock(int argc, char **argv, const File (&files)[F],
-             const Block (&blocks)[B]);
+/// it names one, and reports each failed or unreached check by its line in
+/// `document`. 0 when all pass.
+int runBlock(int argc, char **argv, const char *document, const File *files,
+             std::size_t fileCount, const Block *blocks,
+             std::size_t blockCount);
 
-int runBlock(int argc, char **argv, const File *files, std::size_t fileCount,
-             const Block *blocks, std::size_t blockCount);
-
+/// The same, with the tables' sizes taken from their types.
 template <std::size_t F, std::size_t B>
-int runBlock(int argc, char **argv, const File (&files)[F],
-             const Block (&blocks)[B]) {
-  return runBlock(argc, argv, files, F, blocks, B);
+int runBlock(int argc, char **argv, const char *document,
+             const File (&files)[F], const Block (&blocks)[B]) {
+  return runBlock(argc, argv, document, files, F, blocks, B);
 }
 
 } // namespace tour

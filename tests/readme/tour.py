@@ -43,6 +43,7 @@ true or false) and is not one of the forms above is an error. Every check
 must be reached when its block runs, or the block fails.
 """
 
+import os
 import re
 import sys
 
@@ -58,7 +59,8 @@ NOT_TYPES = {"return", "delete", "throw", "else", "case", "goto", "co_return"}
 DEFINITION = re.compile(r"^(?:struct|class)\s+\w+|^[A-Za-z_].*\)\s*(?:const\s*)?\{$")
 CONTROL = re.compile(r"^(?:if|for|while|switch|catch|do|else|try)\b")
 LOG_LINE_START = re.compile(r"^\d+\.\d{9} \[\d+\]")
-HEADER = "// Generated from README.md by tests/readme/tour.py; do not edit."
+# The name of the document read, as messages and #line directives give it.
+document = "README.md"
 MARK = re.compile(r"^<!--\s*(tour|tour-file|not code):\s*(.*?)\s*-->$")
 
 
@@ -67,7 +69,7 @@ class ReadmeError(Exception):
 
 
 def fail(line, message):
-    raise ReadmeError(f"README.md:{line}: {message}")
+    raise ReadmeError(f"{document}:{line}: {message}")
 
 
 def cxx_string(text):
@@ -277,8 +279,12 @@ def chain(blocks, block):
     return order
 
 
+def header():
+    return f"// Generated from {document} by tests/readme/tour.py; do not edit."
+
+
 def with_lines(numbered):
-    return "".join(f'#line {number} "README.md"\n{text}\n' for number, text in numbered)
+    return "".join(f'#line {number} "{document}"\n{text}\n' for number, text in numbered)
 
 
 def block_source(blocks, block):
@@ -286,7 +292,7 @@ def block_source(blocks, block):
     order = chain(blocks, block)
     includes = list(dict.fromkeys(inc for b in order for inc in b.includes))
     return "\n".join([
-        HEADER, '#include "TourCheck.h"', *includes, "",
+        header(), '#include "TourCheck.h"', *includes, "",
         f"namespace tour_{block.name} {{",
         with_lines([d for b in order for d in b.definitions]),
         "void run() {",
@@ -297,7 +303,7 @@ def block_source(blocks, block):
 
 def table_source(blocks, files):
     """The files, the blocks with the lines of their checks, and main()."""
-    out = [HEADER, '#include "TourCheck.h"', ""]
+    out = [header(), '#include "TourCheck.h"', ""]
     for block in blocks.values():
         out.append(f"namespace tour_{block.name} {{ void run(); }}")
     out += ["", "namespace {", "const tour::File files[] = {"]
@@ -314,7 +320,7 @@ def table_source(blocks, files):
                    f"{cxx_string(block.without or '')}, sites_{block.name}, {count}}},")
     out += ["};", "} // namespace", "",
             "int main(int argc, char **argv) {",
-            "  return tour::runBlock(argc, argv, files, blocks);",
+            f"  return tour::runBlock(argc, argv, {cxx_string(document)}, files, blocks);",
             "}", ""]
     return "\n".join(out)
 
@@ -333,8 +339,10 @@ def write_if_changed(path, text):
 
 
 def main():
+    global document
     if len(sys.argv) != 3:
         sys.exit("usage: tour.py README.md OUTPUT_DIRECTORY")
+    document = os.path.basename(sys.argv[1])
     with open(sys.argv[1], encoding="utf-8") as readme:
         text = readme.read()
     try:
@@ -342,9 +350,9 @@ def main():
     except ReadmeError as error:
         sys.exit(str(error))
     if not blocks:
-        sys.exit("README.md: no tour block")
+        sys.exit(f"{document}: no tour block")
     if not files:
-        sys.exit("README.md: no tour file")
+        sys.exit(f"{document}: no tour file")
     for block in blocks.values():
         write_if_changed(f"{sys.argv[2]}/Tour-{block.name}.cpp", block_source(blocks, block))
     write_if_changed(f"{sys.argv[2]}/TourBlocks.cpp", table_source(blocks, files))
