@@ -193,7 +193,8 @@ char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
         std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
     if (!at)
       return nullptr;
-    if (std::memcmp(at + 1, needle + 1, n - 1) == 0)
+    if (at[n - 1] == needle[n - 1] &&
+        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
       return at;
     p = at + 1;
     if (static_cast<size_t>(stop - p) < n)
