@@ -3,6 +3,7 @@
 // and the needle's only match ends it: the needle starts with letters that
 // occur everywhere, and only its last byte, a digit, is rare.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -44,6 +45,7 @@ void countBytes(benchmark::State &state, const FindText &input) {
 }
 
 void BM_Find_ZString(benchmark::State &state) {
+  bench::describe(state, "find, 1 MiB");
   FindText input = findText(state);
   ZString needle(input.needle.data(), input.needle.size());
   require(static_cast<size_t>(ZString(input.text).find(needle)) ==
@@ -58,6 +60,7 @@ void BM_Find_ZString(benchmark::State &state) {
 }
 
 void BM_Find_Memmem(benchmark::State &state) {
+  bench::goal(state, 1.5);
   FindText input = findText(state);
   for (auto _ : state) {
     void *hit = memmem(input.text.data(), input.text.size(),
@@ -68,6 +71,7 @@ void BM_Find_Memmem(benchmark::State &state) {
 }
 
 void BM_Find_StringView(benchmark::State &state) {
+  bench::goal(state, 1.0);
   FindText input = findText(state);
   std::string_view text = input.text;
   std::string_view needle = input.needle;
