@@ -162,10 +162,17 @@ public:
   /// length; not the negation of ==.
   bool operator!=(const ZString &valuex) const;
   /// The same as == with a view of the C string: equal over the shorter of
-  /// the two lengths.
-  bool operator==(const char *valuex) const;
+  /// the two lengths, so a prefix test either way. Inline, so that a
+  /// literal's length is known when compiling.
+  bool operator==(const char *valuex) const {
+    size_t width = std::strlen(valuex);
+    return bytesEqual(data, valuex, width < length ? width : length);
+  }
   /// True when the lengths differ, else when the bytes differ.
-  bool operator!=(const char *valuex) const;
+  bool operator!=(const char *valuex) const {
+    size_t width = std::strlen(valuex);
+    return width != length || !bytesEqual(data, valuex, width);
+  }
   /// @}
 
   /// @name Splitting
@@ -208,7 +215,12 @@ public:
   /// True when the cursor stands at the end of the view.
   bool eod() const { return cursor >= end(); }
   /// The byte at the cursor plus `index`; '\0' when that lies outside the view.
-  char charAt(int index) const;
+  char charAt(int index) const {
+    // One unsigned test covers both sides: before data wraps to a huge offset.
+    auto offset = static_cast<size_t>(cursor - data) +
+                  static_cast<size_t>(ptrdiff_t{index});
+    return offset < length ? data[offset] : '\0';
+  }
   /// Sets the cursor anywhere from getData() to the end of the view, both
   /// included. Otherwise throws Exception "Cursor out of range on setCursor."
   /// and leaves the cursor as it was.
@@ -255,9 +267,10 @@ public:
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
   bool ifNext(const char *value) {
-    if (!startsWith(value))
+    size_t width = std::strlen(value);
+    if (!prefixOf(cursor, getLength(), value, width))
       return false;
-    cursor += std::strlen(value);
+    cursor += width;
     return true;
   }
   /// The same with the other view's unparsed part, compared as strncmp does;
@@ -308,19 +321,25 @@ public:
 
   /// True when the unparsed part begins with `value`; the cursor stays.
   bool startsWith(const char *value) const {
-    return matchesAt(cursor, getLength(), value);
+    return prefixOf(cursor, getLength(), value, std::strlen(value));
   }
-  /// True when the whole view is exactly the C string.
+  /// True when the whole view is exactly the C string. The lengths are
+  /// compared first, so most unequal pairs cost one comparison.
   bool equals(const char *value) const {
-    return matchesAt(data, length, value) && std::strlen(value) == length;
+    size_t width = std::strlen(value);
+    return width == length && bytesEqual(data, value, width);
   }
   /// True when the whole view is exactly the C string (writable form).
-  bool equals(char *value) const;
+  bool equals(char *value) const {
+    return equals(static_cast<const char *>(value));
+  }
   /// True when the other view's getLength() equals this view's whole length
   /// and the bytes from both starts agree (strncmp rule for zero bytes).
   bool equals(const ZString &zstring) const;
   /// True when the whole view has the string's size and bytes.
-  bool equals(const std::string &string) const;
+  bool equals(const std::string &string) const {
+    return string.size() == length && bytesEqual(data, string.data(), length);
+  }
   /// The whole view read as `std::istream >> int` reads it: leading
   /// whitespace, an optional sign, decimal digits. 0 when there are none,
   /// clamped to the int bounds on overflow.
@@ -387,12 +406,17 @@ private:
   static Piece containerAt(char *from, char *stop);
   /// @}
 
-  /// True when the `available` bytes at `at` begin with the C string
-  /// `value`. Inline, so that a literal's length is known when compiling.
-  static bool matchesAt(const char *at, size_t available, const char *value) {
-    size_t width = std::strlen(value);
-    return available >= width &&
-           (width == 0 || std::memcmp(at, value, width) == 0);
+  /// True when the `count` bytes at `a` and at `b` are the same; either may
+  /// be null when `count` is 0.
+  static bool bytesEqual(const char *a, const char *b, size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+  }
+  /// True when the `available` bytes at `at` begin with the `width` bytes of
+  /// `value`. The callers measure `value` inline, so that a literal's length
+  /// is known when compiling.
+  static bool prefixOf(const char *at, size_t available, const char *value,
+                       size_t width) {
+    return available >= width && bytesEqual(at, value, width);
   }
 
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
@@ -416,9 +440,13 @@ inline ZString::ZString(const char *bytes, size_t count)
 /// @{
 
 /// The same as `zstring == value`: equal over the shorter of the two lengths.
-BRINDLE_EXPORT bool operator==(const char *value, const ZString &zstring);
+inline bool operator==(const char *value, const ZString &zstring) {
+  return zstring == value;
+}
 /// The negation of `value == zstring`.
-BRINDLE_EXPORT bool operator!=(const char *value, const ZString &zstring);
+inline bool operator!=(const char *value, const ZString &zstring) {
+  return !(zstring == value);
+}
 /// Equal over the shorter of the two lengths, as between two views.
 BRINDLE_EXPORT bool operator==(const ZString &zstring,
                                const std::string &string);
