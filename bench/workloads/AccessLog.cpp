@@ -86,8 +86,8 @@ std::string accessLogText(size_t size) {
       path += '/' + word(rng, 2, 10);
     // Built once, before any timing; the temporaries cost nothing measured.
     // NOLINTBEGIN(performance-inefficient-string-concatenation)
-    text += host + " - " + user + " [" +
-            std::to_string(number(rng, 10, 28)) + '/' + pick(rng, months) +
+    text += host + " - " + user + " [" + std::to_string(number(rng, 10, 28)) +
+            '/' + pick(rng, months) +
             "/2026:" + std::to_string(number(rng, 10, 23)) + ':' +
             std::to_string(number(rng, 10, 59)) + ':' +
             std::to_string(number(rng, 10, 59)) + " +0000] \"" +

@@ -28,10 +28,9 @@ struct CsvSummary {
   size_t quotedBytes = 0;
 
   bool operator==(const CsvSummary &o) const {
-    return std::tie(rows, malformed, quantities, prices, cities,
-                    quotedBytes) == std::tie(o.rows, o.malformed, o.quantities,
-                                             o.prices, o.cities,
-                                             o.quotedBytes);
+    return std::tie(rows, malformed, quantities, prices, cities, quotedBytes) ==
+           std::tie(o.rows, o.malformed, o.quantities, o.prices, o.cities,
+                    o.quotedBytes);
   }
 };
 
@@ -74,14 +73,13 @@ const std::string &csvFile() {
       }
       // Built once, before any timing; the temporaries cost nothing measured.
       // NOLINTBEGIN(performance-inefficient-string-concatenation)
-      text += std::to_string(id) + ',' + csvField(name) + ',' +
-              csvField(pick(rng, cities)) + ',' +
-              std::to_string(number(rng, 1, 999)) + ',' +
-              std::to_string(number(rng, 0, 99999)) + ',' +
-              pick(rng, categories) + ",2026-" +
-              std::to_string(number(rng, 10, 12)) + '-' +
-              std::to_string(number(rng, 10, 28)) + ',' + csvField(comment) +
-              '\n';
+      text +=
+          std::to_string(id) + ',' + csvField(name) + ',' +
+          csvField(pick(rng, cities)) + ',' +
+          std::to_string(number(rng, 1, 999)) + ',' +
+          std::to_string(number(rng, 0, 99999)) + ',' + pick(rng, categories) +
+          ",2026-" + std::to_string(number(rng, 10, 12)) + '-' +
+          std::to_string(number(rng, 10, 28)) + ',' + csvField(comment) + '\n';
       // NOLINTEND(performance-inefficient-string-concatenation)
     }
     return fileOf("summary.csv", text);

@@ -46,7 +46,9 @@ const std::string &iniText() {
       // NOLINTBEGIN(performance-inefficient-string-concatenation)
       switch (number(rng, 0, 11)) {
       case 0: made += '[' + pick(rng, sections) + ']' + end; break;
-      case 1: made += "; " + word(rng, 3, 10) + ' ' + word(rng, 3, 30) + end; break;
+      case 1:
+        made += "; " + word(rng, 3, 10) + ' ' + word(rng, 3, 30) + end;
+        break;
       case 2: made += "# " + word(rng, 3, 20) + end; break;
       case 3: made += end; break;
       case 4:

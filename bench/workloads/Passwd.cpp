@@ -107,7 +107,8 @@ const PasswdSummary &passwdExpected() {
 }
 
 void BM_Passwd_ZString(benchmark::State &state) {
-  bench::describe(state, "workload: passwd records, 50 MiB, read + goeol + split");
+  bench::describe(state,
+                  "workload: passwd records, 50 MiB, read + goeol + split");
   measure(state, passwdExpected(), kPasswdSize,
           [] { return passwdWithZString(passwdFile()); });
 }

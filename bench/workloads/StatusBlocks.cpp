@@ -51,12 +51,13 @@ std::string statusBlock(std::mt19937 &rng) {
   std::string uid = std::to_string(number(rng, 0, 65535));
   // Built once, before any timing; the temporaries cost nothing measured.
   // NOLINTBEGIN(performance-inefficient-string-concatenation)
-  std::string block = "Name:\t" + word(rng, 2, 15) + "\nUmask:\t0022\nState:\t" +
-                      pick(rng, states) + "\nTgid:\t" + pid + "\nNgid:\t0\nPid:\t" +
-                      pid + "\nPPid:\t" + std::to_string(number(rng, 1, 9999)) +
-                      "\nTracerPid:\t0\nUid:\t" + uid + '\t' + uid + '\t' + uid +
-                      '\t' + uid + "\nGid:\t" + uid + '\t' + uid + '\t' + uid +
-                      '\t' + uid + "\nFDSize:\t64\nGroups:\t4 24 27 30 46 100\n";
+  std::string block =
+      "Name:\t" + word(rng, 2, 15) + "\nUmask:\t0022\nState:\t" +
+      pick(rng, states) + "\nTgid:\t" + pid + "\nNgid:\t0\nPid:\t" + pid +
+      "\nPPid:\t" + std::to_string(number(rng, 1, 9999)) +
+      "\nTracerPid:\t0\nUid:\t" + uid + '\t' + uid + '\t' + uid + '\t' + uid +
+      "\nGid:\t" + uid + '\t' + uid + '\t' + uid + '\t' + uid +
+      "\nFDSize:\t64\nGroups:\t4 24 27 30 46 100\n";
   block += "NStgid:\t" + pid + "\nNSpid:\t" + pid + "\nNSpgid:\t" + pid +
            "\nNSsid:\t" + pid + '\n';
   for (const char *key : {"VmPeak", "VmSize", "VmLck", "VmPin", "VmHWM",
