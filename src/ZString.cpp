@@ -126,8 +126,7 @@ ZString::ZString(const unsigned char *data, size_t length)
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 
 // Copies before it writes, which is safe for itself and its own sections.
-// cppcheck-suppress operatorEqToSelf
-ZString &ZString::operator=(const ZString &zstring) {
+ZString &ZString::assign(const ZString &zstring) {
   // Read first: the source may live inside this view's own list.
   char *newData = zstring.data;
   char *newCursor = zstring.cursor;

@@ -81,8 +81,16 @@ public:
       : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
         cdata(nullptr) {}
   /// Copies extent, cursor, sections and saved cursors; never the terminated
-  /// copy, which stays with the view that made it.
-  ZString &operator=(const ZString &zstring);
+  /// copy, which stays with the view that made it. Between two plain views,
+  /// the usual case, it copies three fields inline.
+  ZString &operator=(const ZString &zstring) {
+    if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
+      return assign(zstring);
+    data = zstring.data;
+    cursor = zstring.cursor;
+    length = zstring.length;
+    return *this;
+  }
   /// Releases the terminated copy, if any; the viewed bytes are not touched.
   ~ZString() {
     if (cdata || stack)
@@ -364,6 +372,8 @@ private:
   /// have neither, and given the pointers so that the view's own address
   /// stays private to the caller.
   static void release(char *cdata, std::vector<char *> *stack);
+  /// Assignment from or to a view with sections or saved cursors.
+  ZString &assign(const ZString &zstring);
 
   /// True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
