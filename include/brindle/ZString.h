@@ -252,6 +252,10 @@ public:
   /// The run of bytes from the cursor up to the first member of `exclude`,
   /// which stays under the cursor; without one, the rest of the view.
   ZString getTokenExclude(const char *exclude) {
+    // A set of one byte, as most are, is sought as std::string_view::find
+    // seeks a char; for a literal the test folds when compiling.
+    if (exclude[0] != '\0' && exclude[1] == '\0')
+      return takeUpTo(findByteOrEnd(exclude[0]));
     return takeUpTo(findMember(cursor, end(), exclude));
   }
   /// The same with the string's bytes before its first zero byte as the set.
@@ -379,6 +383,13 @@ private:
   bool isCharacter(char ch, const char *string);
 
   char *end() const { return data + length; }
+
+  /// The first byte from the cursor that equals `byte`, or the end.
+  char *findByteOrEnd(char byte) const {
+    size_t available = getLength();
+    void *hit = available ? std::memchr(cursor, byte, available) : nullptr;
+    return hit ? static_cast<char *>(hit) : end();
+  }
 
   /// The bytes from the cursor up to `stop`, as a new view; the cursor moves
   /// to `stop`.
