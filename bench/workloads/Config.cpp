@@ -117,17 +117,12 @@ ConfigSummary configWithStringView(std::string_view text) {
 }
 
 void BM_Config_ZString(benchmark::State &state) {
-  bench::describe(state, "workload: key = value configuration, 32 MiB");
-  std::string input = configText();
-  measure(state, configWithStringView(input), input.size(),
-          [&input] { return configWithZString(input); });
+  measureOursInMemory(state, "workload: key = value configuration, 32 MiB",
+                      configText(), configWithStringView, configWithZString);
 }
 
 void BM_Config_StringView(benchmark::State &state) {
-  bench::goal(state, kGoalAgainstStringView);
-  const std::string &input = configText();
-  measure(state, configWithStringView(input), input.size(),
-          [&input] { return configWithStringView(input); });
+  measureTwinInMemory(state, configText(), configWithStringView);
 }
 
 } // namespace

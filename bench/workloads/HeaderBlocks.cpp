@@ -115,17 +115,12 @@ HeaderSummary headersWithStringView(std::string_view text) {
 }
 
 void BM_Headers_ZString(benchmark::State &state) {
-  bench::describe(state, "workload: HTTP-style header blocks, 32 MiB");
-  std::string input = headerText();
-  measure(state, headersWithStringView(input), input.size(),
-          [&input] { return headersWithZString(input); });
+  measureOursInMemory(state, "workload: HTTP-style header blocks, 32 MiB",
+                      headerText(), headersWithStringView, headersWithZString);
 }
 
 void BM_Headers_StringView(benchmark::State &state) {
-  bench::goal(state, kGoalAgainstStringView);
-  const std::string &input = headerText();
-  measure(state, headersWithStringView(input), input.size(),
-          [&input] { return headersWithStringView(input); });
+  measureTwinInMemory(state, headerText(), headersWithStringView);
 }
 
 } // namespace

@@ -146,17 +146,13 @@ IniSummary iniWithStringView(std::string_view text) {
 }
 
 void BM_Ini_ZString(benchmark::State &state) {
-  bench::describe(state, "workload: INI reader, CR LF on some lines, 32 MiB");
-  std::string input = iniText();
-  measure(state, iniWithStringView(input), input.size(),
-          [&input] { return iniWithZString(input); });
+  measureOursInMemory(state,
+                      "workload: INI reader, CR LF on some lines, 32 MiB",
+                      iniText(), iniWithStringView, iniWithZString);
 }
 
 void BM_Ini_StringView(benchmark::State &state) {
-  bench::goal(state, kGoalAgainstStringView);
-  const std::string &input = iniText();
-  measure(state, iniWithStringView(input), input.size(),
-          [&input] { return iniWithStringView(input); });
+  measureTwinInMemory(state, iniText(), iniWithStringView);
 }
 
 } // namespace

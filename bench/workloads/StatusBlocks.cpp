@@ -156,17 +156,12 @@ StatusSummary statusWithStringView(std::string_view text) {
 }
 
 void BM_StatusBlocks_ZString(benchmark::State &state) {
-  bench::describe(state, "workload: /proc status blocks, 50 MiB");
-  std::string input = statusText();
-  measure(state, statusWithStringView(input), input.size(),
-          [&input] { return statusWithZString(input); });
+  measureOursInMemory(state, "workload: /proc status blocks, 50 MiB",
+                      statusText(), statusWithStringView, statusWithZString);
 }
 
 void BM_StatusBlocks_StringView(benchmark::State &state) {
-  bench::goal(state, kGoalAgainstStringView);
-  const std::string &input = statusText();
-  measure(state, statusWithStringView(input), input.size(),
-          [&input] { return statusWithStringView(input); });
+  measureTwinInMemory(state, statusText(), statusWithStringView);
 }
 
 } // namespace

@@ -70,6 +70,27 @@ void measure(benchmark::State &state, const Summary &expected, size_t bytes,
                           static_cast<int64_t>(bytes));
 }
 
+// The two sides of a program over text in memory. Ours runs over a copy of
+// `input` that it may view (a view of a std::string takes it by reference);
+// the string_view twin over `input` itself, and it gives the summary
+// expected of both.
+template <class Twin, class Ours>
+void measureOursInMemory(benchmark::State &state, const char *what,
+                         const std::string &input, Twin twin, Ours ours) {
+  bench::describe(state, what);
+  std::string copy = input;
+  measure(state, twin(input), input.size(),
+          [&copy, &ours] { return ours(copy); });
+}
+
+template <class Twin>
+void measureTwinInMemory(benchmark::State &state, const std::string &input,
+                         Twin twin) {
+  bench::goal(state, kGoalAgainstStringView);
+  measure(state, twin(input), input.size(),
+          [&input, &twin] { return twin(input); });
+}
+
 // --- What the hand-written programs use ----------------------------------------
 
 // Every byte of the file, as a program that reads it by hand does: open,
