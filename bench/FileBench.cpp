@@ -6,6 +6,7 @@
 // already and only the copy is paid for. The files are written once, into a
 // temporary directory removed at exit, and are read from the page cache.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/File.h>
 
@@ -76,6 +77,7 @@ void finish(benchmark::State &state, const TestFile &file, size_t got,
 }
 
 void BM_ReadLine_File(benchmark::State &state) {
+  bench::describe(state, "File::readLine, 64 MiB");
   const TestFile &input = linesFile();
   size_t lines = 0;
   for (auto _ : state) {
@@ -93,6 +95,7 @@ void BM_ReadLine_File(benchmark::State &state) {
 }
 
 void BM_ReadLine_Getline(benchmark::State &state) {
+  bench::goal(state, 1.0);
   const TestFile &input = linesFile();
   size_t lines = 0;
   for (auto _ : state) {
@@ -108,6 +111,7 @@ void BM_ReadLine_Getline(benchmark::State &state) {
 }
 
 void BM_ReadWhole_File(benchmark::State &state) {
+  bench::describe(state, "open + File::read, 256 MiB");
   const TestFile &input = wholeFile();
   size_t got = 0;
   for (auto _ : state) {
@@ -140,6 +144,7 @@ size_t readByHand(const std::string &path, char *buffer) {
 }
 
 void BM_ReadWhole_FstatRead(benchmark::State &state) {
+  bench::goal(state, 1.1);
   const TestFile &input = wholeFile();
   size_t got = 0;
   for (auto _ : state)
@@ -150,6 +155,7 @@ void BM_ReadWhole_FstatRead(benchmark::State &state) {
 // What reading costs without a page fault: the buffer is written once before
 // the run, so the kernel has mapped every page of it.
 void BM_ReadWhole_MappedRead(benchmark::State &state) {
+  bench::goal(state, 1.5);
   const TestFile &input = wholeFile();
   std::unique_ptr<char[]> buffer(new char[input.size]);
   std::memset(buffer.get(), 0, input.size);
