@@ -59,20 +59,27 @@ inline std::string waitForChild(pid_t child) {
 }
 
 // Makes a child with `makeChild` (fork() or anything that returns like it)
-// and runs `check` in it; returns the child's outcome, kChildPassed when the
-// check returned true. The child leaves by the exit_group system call, running
-// nothing of the parent's: not even a sanitizer's exit checks, which would
-// report the parent's threads and heap as the child's own.
+// and runs `check` in it, under its alarm; returns the child's id, or -1 when
+// none was made. The child leaves by the exit_group system call, with 0 when
+// the check returned true, running nothing of the parent's: not even a
+// sanitizer's exit checks, which would report the parent's threads and heap
+// as the child's own.
 template <typename MakeChild, typename Check>
-std::string inChild(MakeChild makeChild, Check check) {
+pid_t startChild(MakeChild makeChild, Check check) {
   pid_t child = makeChild();
-  if (child < 0)
-    return "not made";
   if (child == 0) {
     ::alarm(kChildSeconds);
     ::syscall(SYS_exit_group, check() ? 0 : 1);
   }
-  return waitForChild(child);
+  return child < 0 ? -1 : child;
+}
+
+// Runs `check` in a child made by `makeChild` as startChild does and returns
+// the child's outcome, kChildPassed when the check returned true.
+template <typename MakeChild, typename Check>
+std::string inChild(MakeChild makeChild, Check check) {
+  pid_t child = startChild(makeChild, check);
+  return child < 0 ? "not made" : waitForChild(child);
 }
 
 #endif
