@@ -259,6 +259,7 @@ TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderAGroupingLocale) {
 }
 
 TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
+  const int kExecFailed = 127;
   // Each run of the program is a fresh process, with one first line to fork
   // into; the fork goes on later in each run, half a microsecond at a time,
   // to 60 microseconds: what the line does first takes that long here.
@@ -267,8 +268,13 @@ TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
     std::string outcome = inChild(forkProcess, [&] {
       ::execl(BRINDLE_FIRST_LINE_FORK_PATH, BRINDLE_FIRST_LINE_FORK_PATH,
               delay.c_str(), static_cast<char *>(nullptr));
+      ::syscall(SYS_exit_group, kExecFailed);
       return false;
     });
+    // Under qemu-user without binfmt_misc, a program of another processor
+    // cannot start another.
+    if (outcome == "exited with " + std::to_string(kExecFailed))
+      GTEST_SKIP() << "the helper program cannot be started here";
     ASSERT_EQ(outcome, kChildPassed) << "run " << run;
   }
 }
