@@ -259,6 +259,9 @@ TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderAGroupingLocale) {
 }
 
 TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
+  // The helper is built as the tests are, and forks while its other thread
+  // allocates.
+  SKIP_UNDER_SANITIZERS();
   const int kExecFailed = 127;
   // Each run of the program is a fresh process, with one first line to fork
   // into; the fork goes on later in each run, half a microsecond at a time,

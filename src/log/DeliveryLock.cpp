@@ -1,7 +1,9 @@
 #include "log/DeliveryLock.h"
 
+#include <atomic>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 
 namespace brindle {
 
@@ -13,16 +15,13 @@ namespace {
 // only by that thread, with the lock held.
 int lockDepth = 0;
 
-// Shared by the threads making streams, taken alone by fork(). A waiting
-// fork goes before new streams, so that threads that log without pause
-// cannot keep it out.
-#ifdef PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
-#define BRINDLE_STREAM_MAKING_INITIALIZER                                      \
-  PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP
-#else
-#define BRINDLE_STREAM_MAKING_INITIALIZER PTHREAD_RWLOCK_INITIALIZER
-#endif
-pthread_rwlock_t streamMaking = BRINDLE_STREAM_MAKING_INITIALIZER;
+// Threads making a stream now, and whether a fork waits for them: a maker
+// counts itself in and then looks for a waiting fork, a fork says it waits
+// and then looks for makers, so that at least one of the two sees the other.
+// A waiting fork goes before new makers, so that threads that log without
+// pause cannot keep it out.
+std::atomic<int> streamMakers{0};
+std::atomic<bool> forkWaiting{false};
 
 } // namespace
 
@@ -42,11 +41,13 @@ void Log::DeliveryLock::release() {
 // make a stream, with it held.
 void Log::DeliveryLock::beforeFork() {
   take();
-  pthread_rwlock_wrlock(&streamMaking);
+  forkWaiting = true;
+  while (streamMakers.load() != 0)
+    sched_yield();
 }
 
 void Log::DeliveryLock::inParentAfterFork() {
-  pthread_rwlock_unlock(&streamMaking);
+  forkWaiting = false;
   release();
 }
 
@@ -56,7 +57,8 @@ void Log::DeliveryLock::inParentAfterFork() {
 // before fork() (by a listener that forked, for one), so that the deliveries
 // it is inside of release it as they end.
 void Log::DeliveryLock::inChildAfterFork() {
-  streamMaking = BRINDLE_STREAM_MAKING_INITIALIZER;
+  streamMakers = 0;
+  forkWaiting = false;
   int depth = lockDepth - 1; // less the hold taken for fork() itself
   new (&mtx) std::recursive_mutex();
   for (int held = 0; held < depth; ++held)
@@ -67,16 +69,21 @@ void Log::DeliveryLock::inChildAfterFork() {
 const int Log::DeliveryLock::forkHandlers =
     pthread_atfork(&beforeFork, &inParentAfterFork, &inChildAfterFork);
 
-
 namespace detail {
 namespace log {
 
 std::streambuf *StreamMaking::begin() {
-  pthread_rwlock_rdlock(&streamMaking);
-  return nullptr;
+  for (;;) {
+    streamMakers.fetch_add(1);
+    if (!forkWaiting.load())
+      return nullptr;
+    streamMakers.fetch_sub(1);
+    while (forkWaiting.load())
+      sched_yield();
+  }
 }
 
-void StreamMaking::end() { pthread_rwlock_unlock(&streamMaking); }
+void StreamMaking::end() { streamMakers.fetch_sub(1, std::memory_order_release); }
 
 } // namespace log
 } // namespace detail
