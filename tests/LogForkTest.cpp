@@ -75,6 +75,7 @@ pid_t cloneSystemCall() {
   return static_cast<pid_t>(
       syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
 #else
+// cppcheck-suppress preprocessorErrorDirective ; for a processor not listed
 #error "the order of the clone system call's arguments is not known here"
 #endif
 }

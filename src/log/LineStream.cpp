@@ -27,6 +27,7 @@ namespace {
 // no initialisation check.
 struct StreamState {
   std::ostringstream *blank;
+  // cppcheck-suppress unusedStructMember ; the blank stream is made in it
   alignas(std::ostringstream) unsigned char blankStorage[sizeof(
       std::ostringstream)];
   bool keepsBuffers; ///< finished lines hand their buffer on to the next
