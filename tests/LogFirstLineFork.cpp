@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
     brindle::Log(brindle::LOG_INFO) << "the process's first line";
   });
   pthread_atfork(startTheLineAndWait, nullptr, nullptr);
-  std::vector<pid_t> children;
+  std::vector<StartedChild> children;
   for (int fork = 0; fork < kForks; ++fork)
     children.push_back(startChild(::fork, [] {
       brindle::Log(brindle::LOG_INFO) << "child";
@@ -64,8 +64,8 @@ int main(int argc, char **argv) {
     }));
   writer.join();
   int failed = 0;
-  for (pid_t child : children) {
-    std::string outcome = child < 0 ? "not made" : waitForChild(child);
+  for (StartedChild child : children) {
+    std::string outcome = waitForChild(child);
     if (outcome != kChildPassed) {
       std::printf("a child %s\n", outcome.c_str());
       ++failed;

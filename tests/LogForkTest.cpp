@@ -273,7 +273,7 @@ TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
       ::execl(BRINDLE_FIRST_LINE_FORK_PATH, BRINDLE_FIRST_LINE_FORK_PATH,
               delay.c_str(), static_cast<char *>(nullptr));
       ::syscall(SYS_exit_group, kExecFailed);
-      return false;
+      return false; // not reached
     });
     // Under qemu-user without binfmt_misc, a program of another processor
     // cannot start another.
