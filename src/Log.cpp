@@ -46,12 +46,12 @@ Log::Log(File *logFile) : output(false) {
   Log::logFile = logFile;
 }
 
-// The stream is made under the hold on stream making: its virtual base is
-// made first, and the rest of it from the thread's blank stream.
-Log::Log(int level)
-    : std::ios(detail::log::StreamMaking::begin()),
-      std::ostringstream(detail::log::blankLineStream()), output(true) {
-  detail::log::StreamMaking::end();
+// The temporary hold lasts to the end of the full-expression that delegates,
+// so it spans the whole making of the stream, its virtual base first.
+Log::Log(int level) : Log(level, StreamMaking()) {}
+
+Log::Log(int level, const StreamMaking & /*making*/)
+    : std::ostringstream(detail::log::blankLineStream()), output(true) {
   char prefix[detail::log::kLinePrefixRoom];
   char *end = detail::log::putLinePrefix(prefix, level);
   rdbuf()->sputn(prefix, end - prefix);

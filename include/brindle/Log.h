@@ -104,6 +104,11 @@ private:
 
   /// Holds `mtx` for one scope and keeps count of how deeply, for fork().
   class DeliveryLock;
+  /// Keeps fork() waiting while a line's stream is made, for one scope.
+  class StreamMaking;
+  /// Begins a line at `level` while `making` is held: Log(int) delegates to
+  /// it, so that the hold spans the making of the whole stream.
+  Log(int level, const StreamMaking &making);
   friend class LogListener;
   friend class File;
   /// Clears the registration of `sink` if it is the registered one.

@@ -69,22 +69,19 @@ void Log::DeliveryLock::inChildAfterFork() {
 const int Log::DeliveryLock::forkHandlers =
     pthread_atfork(&beforeFork, &inParentAfterFork, &inChildAfterFork);
 
-namespace detail {
-namespace log {
-
-std::streambuf *StreamMaking::begin() {
+Log::StreamMaking::StreamMaking() {
   for (;;) {
     streamMakers.fetch_add(1);
     if (!forkWaiting.load())
-      return nullptr;
+      return;
     streamMakers.fetch_sub(1);
     while (forkWaiting.load())
       sched_yield();
   }
 }
 
-void StreamMaking::end() { streamMakers.fetch_sub(1, std::memory_order_release); }
+Log::StreamMaking::~StreamMaking() {
+  streamMakers.fetch_sub(1, std::memory_order_release);
+}
 
-} // namespace log
-} // namespace detail
 } // namespace brindle

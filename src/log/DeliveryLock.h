@@ -7,9 +7,20 @@
 
 #include <brindle/Log.h>
 
-#include <streambuf>
-
 namespace brindle {
+
+/// Held while a line's stream is made, from before its first part (its
+/// virtual base) to the end. Making a stream takes the C++ library's
+/// global-locale lock whenever the global locale is not the classic one;
+/// fork() waits until no thread holds this, so that the child never finds
+/// that lock held. Any number of threads hold it at once.
+class Log::StreamMaking {
+public:
+  StreamMaking();
+  ~StreamMaking();
+  StreamMaking(const StreamMaking &) = delete;
+  StreamMaking &operator=(const StreamMaking &) = delete;
+};
 
 /// Holds Log::mtx for one scope and keeps count of how deeply, so that a
 /// child made by fork() holds its fresh lock as deeply as the forking thread
@@ -32,26 +43,6 @@ private:
   static const int forkHandlers;
 };
 
-namespace detail {
-namespace log {
-
-/// The hold that the making of a line's stream takes, from the start of the
-/// line's construction to the end of its stream's. Making a stream takes the
-/// C++ library's global-locale lock whenever the global locale is not the
-/// classic one; fork() waits until no thread holds this, so that the child
-/// never finds that lock held. Any number of threads hold it at once.
-///
-/// A line's stream begins with its virtual base, before any other part of
-/// the line, so the hold is begun in that base's initialiser, which takes
-/// the stream buffer that begin() returns (none), and ended in the line's
-/// constructor body. Nothing between them throws.
-struct StreamMaking {
-  static std::streambuf *begin();
-  static void end();
-};
-
-} // namespace log
-} // namespace detail
 } // namespace brindle
 
 #endif
