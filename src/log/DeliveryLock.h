@@ -2,8 +2,9 @@
 #define BRINDLE_LOG_DELIVERY_LOCK_H
 
 // The locks that keep logging usable in a child made by fork(): the delivery
-// lock, and the hold that the making of a line's stream takes. Both are held
-// by the forking thread across fork(), so the child finds neither half used.
+// lock, which the forking thread holds across fork(), and the hold that the
+// making of a line's stream takes, which fork() waits out. The child finds
+// neither half used.
 
 #include <brindle/Log.h>
 
