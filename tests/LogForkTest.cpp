@@ -242,27 +242,22 @@ void forkWhileEightThreadsLog(const std::locale &locale) {
   }
 }
 
-// A fork taken in a sanitizer build while other threads are busy leaves the
-// child waiting on a lock of the sanitizer's own allocator.
-#define SKIP_UNDER_SANITIZERS()                                                \
-  if (kUnderAddressSanitizer || kUnderThreadSanitizer)                         \
-  GTEST_SKIP() << "a child forked from busy threads hangs in the "             \
-                  "sanitizer's allocator"
-
 TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderTheClassicLocale) {
-  SKIP_UNDER_SANITIZERS();
   forkWhileEightThreadsLog(std::locale::classic());
 }
 
 TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderAGroupingLocale) {
-  SKIP_UNDER_SANITIZERS();
   forkWhileEightThreadsLog(groupingLocale());
 }
 
 TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
-  // The helper is built as the tests are, and forks while its other thread
-  // allocates.
-  SKIP_UNDER_SANITIZERS();
+  // The helper is built as the tests are. In a sanitizer build, a child
+  // forked while a new thread makes its first allocations may wait for ever
+  // on a lock of the sanitizer's allocator, which its fork handling leaves
+  // held: seen once in a few runs under each of ASan and TSan.
+  if (kUnderAddressSanitizer || kUnderThreadSanitizer)
+    GTEST_SKIP() << "children of a new thread's first allocations hang in "
+                    "the sanitizer's allocator";
   const int kExecFailed = 127;
   // Each run of the program is a fresh process, with one first line to fork
   // into; the fork goes on later in each run, half a microsecond at a time,
