@@ -1,0 +1,83 @@
+#ifndef BRINDLE_SCAN_BYTEWORDS_H
+#define BRINDLE_SCAN_BYTEWORDS_H
+
+// Eight bytes at a time in a plain 64-bit word, on any processor: loads that
+// put the first byte in the lowest bits whatever the machine's byte order,
+// and flags that mark bytes of a word exactly, with no carry from one byte
+// into the next. Internal to the scans.
+//
+// A flag is the top bit of its byte. In a word loaded by loadFirstLowest the
+// first flagged byte is the lowest one, so flags are visited in the order of
+// the bytes by counting trailing zeros and clearing the lowest set bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ &&  \
+                                 __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#error "brindle's scans need a little-endian or a big-endian byte order"
+#endif
+
+namespace brindle {
+namespace detail {
+namespace words {
+
+using Word = uint64_t;
+inline constexpr size_t kWordBytes = sizeof(Word);
+
+inline constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+inline constexpr Word kHigh = 0x8080808080808080ULL;
+
+// The sizeof(Unsigned) bytes at p, the first in the lowest bits, whatever
+// their alignment: memcpy is the one load that is defined at any address,
+// and a big-endian machine swaps the bytes it read.
+template <class Unsigned> Unsigned loadFirstLowest(const char *p) {
+  Unsigned word;
+  std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  if constexpr (sizeof word == 8)
+    word = __builtin_bswap64(word);
+  else if constexpr (sizeof word == 4)
+    word = __builtin_bswap32(word);
+  else
+    static_assert(sizeof word == 8 || sizeof word == 4, "a word or half");
+#endif
+  return word;
+}
+
+inline Word load(const char *p) { return loadFirstLowest<Word>(p); }
+
+// `byte` in every byte of a word.
+inline Word repeated(char byte) {
+  return 0x0101010101010101ULL * static_cast<unsigned char>(byte);
+}
+
+// A flag on each byte of `word` that is not zero, and nowhere else: the low
+// seven bits plus 0x7F carry into the top bit, and never beyond it, exactly
+// when they are not all zero.
+inline Word nonZeroBytes(Word word) {
+  return (((word & kLow7) + kLow7) | word) & kHigh;
+}
+
+// A flag on each byte of `word` that equals the byte repeated in `byte`.
+inline Word equalBytes(Word word, Word byte) {
+  return nonZeroBytes(word ^ byte) ^ kHigh;
+}
+
+// The offset of the first flagged byte; `flags` holds at least one flag.
+inline size_t firstFlagged(Word flags) {
+  return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+}
+
+// The flags of the bytes from offset `skip` (below 8) on: those before it
+// are dropped.
+inline Word flagsFrom(Word flags, size_t skip) {
+  return flags & (~Word{0} << (8 * skip));
+}
+
+} // namespace words
+} // namespace detail
+} // namespace brindle
+
+#endif
