@@ -11,7 +11,7 @@
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "Require.h"
-#include "SplitLimits.h"
+#include "scan/SplitLimits.h"
 #include "ViewFields.h"
 #include <brindle/Exception.h>
 #include <brindle/ZString.h>

@@ -9,7 +9,7 @@
 #include "PrintableBytes.h"
 #include "RandomText.h"
 #include "ScanLevels.h"
-#include "SplitLimits.h"
+#include "scan/SplitLimits.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>

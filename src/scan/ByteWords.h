@@ -10,9 +10,10 @@
 // first flagged byte is the lowest one, so flags are visited in the order of
 // the bytes by counting trailing zeros and clearing the lowest set bit.
 
+#include "scan/Load.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ &&  \
                                  __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
@@ -30,11 +31,9 @@ inline constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 inline constexpr Word kHigh = 0x8080808080808080ULL;
 
 // The sizeof(Unsigned) bytes at p, the first in the lowest bits, whatever
-// their alignment: memcpy is the one load that is defined at any address,
-// and a big-endian machine swaps the bytes it read.
+// their alignment: a big-endian machine swaps the bytes it read.
 template <class Unsigned> Unsigned loadFirstLowest(const char *p) {
-  Unsigned word;
-  std::memcpy(&word, p, sizeof word);
+  Unsigned word = detail::load<Unsigned>(p);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   if constexpr (sizeof word == 8)
     word = __builtin_bswap64(word);
@@ -46,7 +45,7 @@ template <class Unsigned> Unsigned loadFirstLowest(const char *p) {
   return word;
 }
 
-inline Word load(const char *p) { return loadFirstLowest<Word>(p); }
+inline Word loadWord(const char *p) { return loadFirstLowest<Word>(p); }
 
 // `byte` in every byte of a word.
 inline Word repeated(char byte) {

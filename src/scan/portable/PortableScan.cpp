@@ -3,8 +3,10 @@
 // levels use its table and its byte-wise scan for what their vectors leave
 // over, and its searches where they have none of their own.
 
+#include "scan/portable/PortableScan.h"
+
+#include "scan/ByteScan.h"
 #include "scan/ByteWords.h"
-#include "scan/ScanKernels.h"
 
 #include <cstring>
 #include <string.h> // memmem
@@ -20,7 +22,7 @@ using words::firstFlagged;
 using words::flagsFrom;
 using words::kHigh;
 using words::kWordBytes;
-using words::load;
+using words::loadWord;
 using words::nonZeroBytes;
 using words::repeated;
 using words::Word;
@@ -66,7 +68,9 @@ template <size_t N> struct FewBytes {
 template <size_t N>
 char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
   const Word flip = member ? kHigh : 0;
-  auto stops = [&](const char *at) { return set.nonMembers(load(at)) ^ flip; };
+  auto stops = [&](const char *at) {
+    return set.nonMembers(loadWord(at)) ^ flip;
+  };
   char *p = from;
   for (; stop - p >= ptrdiff_t{2 * kWordBytes}; p += 2 * kWordBytes) {
     Word first = stops(p);
@@ -202,7 +206,8 @@ char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
   char *p = from;
   // Room for a whole word of starts, and so for the word n - 1 after it.
   for (; lastStart - p >= ptrdiff_t{kWordBytes - 1}; p += kWordBytes) {
-    Word starts = equalBytes(load(p), first) & equalBytes(load(p + n - 1), last);
+    Word starts =
+        equalBytes(loadWord(p), first) & equalBytes(loadWord(p + n - 1), last);
     for (; starts != 0; starts &= starts - 1) {
       char *start = p + firstFlagged(starts);
       if (std::memcmp(start + 1, middle, middleLength) == 0)
@@ -228,8 +233,8 @@ char *findEither(char *from, const char *stop, char a, char b) {
   return other ? other : hit;
 }
 
-size_t findAll(char *from, const char *stop, char byte, char **found,
-               size_t max) {
+size_t findEveryByte(char *from, const char *stop, char byte, char **found,
+                     size_t max) {
   size_t count = 0;
   for (char *p = from; p != stop && count < max; ++p) {
     p = static_cast<char *>(
@@ -245,7 +250,7 @@ size_t findAll(char *from, const char *stop, char byte, char **found,
 
 const ScanKernels portableKernels = {
     ScanLevel::Portable, portable::skipMembers, portable::findMember,
-    portable::findBytes, portable::findEither,  portable::findAll,
+    portable::findBytes, portable::findEither,  portable::findEveryByte,
 };
 
 } // namespace detail
