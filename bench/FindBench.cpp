@@ -1,9 +1,11 @@
 // Forward search: ZString::find against memmem, std::string_view::find and
 // std::boyer_moore_horspool_searcher. The text is 1 MiB of lowercase letters
 // and the needle's only match ends it: the needle starts with letters that
-// occur everywhere, and only its last byte, a digit, is rare.
+// occur everywhere, and only its last byte, a digit, is rare. Ours runs at
+// every scan level.
 
 #include "BenchSupport.h"
+#include "ScanLevelBench.h"
 #include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +46,8 @@ void countBytes(benchmark::State &state, const FindText &input) {
 }
 
 void BM_Find_ZString(benchmark::State &state) {
+  bench::scanLevelGoal(state, brindle::detail::ScanLevel::Portable,
+                       "StringView", 1.5);
   FindText input = findText(state);
   ZString needle(input.needle.data(), input.needle.size());
   require(static_cast<size_t>(ZString(input.text).find(needle)) ==
@@ -95,7 +99,8 @@ void needleLengths(benchmark::internal::Benchmark *b) {
 
 } // namespace
 
-BENCHMARK(BM_Find_ZString)->Apply(needleLengths);
+const bool findAtEveryLevel =
+    bench::atEveryLevel("BM_Find_ZString", BM_Find_ZString, needleLengths);
 BENCHMARK(BM_Find_Memmem)->Apply(needleLengths);
 BENCHMARK(BM_Find_StringView)->Apply(needleLengths);
 BENCHMARK(BM_Find_BoyerMooreHorspool)->Apply(needleLengths);

@@ -9,6 +9,8 @@ The files are Google Benchmark JSON output, from runs with repetitions and
 aggregates. Benchmarks are named BM_<What>_<Variant>/<arguments>; the variant
 ZString, File or Log is ours, and every other variant with the same What and
 arguments is an anchor that it is compared with, measured in the same run.
+Our case may also name a scan level (level:portable), which the anchors
+leave out, and state its own goal against an anchor (counter goal_<anchor>).
 Single-threaded cases compare CPU time, cases timed with UseRealTime compare
 wall-clock time. --chart draws each ratio as a bar beside its goal (needs
 matplotlib); --markdown writes the table as Markdown, and --readme puts it
@@ -147,15 +149,24 @@ def verdict(what, goal, ratio, our_run):
     return text, "met" if met else "MISSED"
 
 
+def without_level(arguments):
+    """Our case's arguments without the scan level it names (level:portable):
+    the arguments of the anchors it is compared with."""
+    return "/".join(a for a in arguments.split("/") if a and not a.startswith("level:"))
+
+
 def rows(found):
     for (what, ours, arguments), (our_ns, our_run) in found.items():
         if ours not in OURS:
             continue
         case = f"{what}_{ours}" + (f"/{arguments}" if arguments else "")
+        anchored = without_level(arguments)
         for (other, anchor, other_arguments), (anchor_ns, _) in found.items():
-            if other != what or other_arguments != arguments or anchor in OURS:
+            if other != what or other_arguments != anchored or anchor in OURS:
                 continue
-            goal = goal_for(what, anchor, arguments)
+            # A goal our case states for its scan level (bench/ScanLevelBench.h)
+            # stands in for the anchor's.
+            goal = our_run.get(f"goal_{anchor}", goal_for(what, anchor, anchored))
             if our_ns is None or anchor_ns is None:
                 yield case, anchor, our_ns, anchor_ns, None, goal, "-", "ERROR"
                 continue
