@@ -15,11 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ &&  \
-                                 __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
-#error "brindle's scans need a little-endian or a big-endian byte order"
-#endif
-
 namespace brindle {
 namespace detail {
 namespace words {
@@ -27,22 +22,27 @@ namespace words {
 using Word = uint64_t;
 inline constexpr size_t kWordBytes = sizeof(Word);
 
+// The compiler's byte order; either of the two, or the build fails.
+inline constexpr bool kBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+static_assert(
+    kBigEndian || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+    "brindle's scans need a little-endian or a big-endian byte order");
+
 inline constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 inline constexpr Word kHigh = 0x8080808080808080ULL;
 
 // The sizeof(Unsigned) bytes at p, the first in the lowest bits, whatever
 // their alignment: a big-endian machine swaps the bytes it read.
 template <class Unsigned> Unsigned loadFirstLowest(const char *p) {
+  static_assert(sizeof(Unsigned) == 8 || sizeof(Unsigned) == 4,
+                "a word or a half");
   Unsigned word = detail::load<Unsigned>(p);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  if constexpr (sizeof word == 8)
-    word = __builtin_bswap64(word);
-  else if constexpr (sizeof word == 4)
-    word = __builtin_bswap32(word);
+  if constexpr (!kBigEndian)
+    return word;
+  else if constexpr (sizeof word == 8)
+    return __builtin_bswap64(word);
   else
-    static_assert(sizeof word == 8 || sizeof word == 4, "a word or half");
-#endif
-  return word;
+    return __builtin_bswap32(word);
 }
 
 inline Word loadWord(const char *p) { return loadFirstLowest<Word>(p); }
