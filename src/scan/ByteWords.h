@@ -69,12 +69,6 @@ inline size_t firstFlagged(Word flags) {
   return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
 }
 
-// The flags of the bytes from offset `skip` (below 8) on: those before it
-// are dropped.
-inline Word flagsFrom(Word flags, size_t skip) {
-  return flags & (~Word{0} << (8 * skip));
-}
-
 } // namespace words
 } // namespace detail
 } // namespace brindle

@@ -19,7 +19,6 @@ namespace {
 
 using words::equalBytes;
 using words::firstFlagged;
-using words::flagsFrom;
 using words::kHigh;
 using words::kWordBytes;
 using words::loadWord;
@@ -62,9 +61,9 @@ template <size_t N> struct FewBytes {
 };
 
 // The first byte of [from, stop) whose membership in `set` is `member`, or
-// stop: a word at a time, two per step, and the last word overlapping the
-// bytes before it, so that only a range shorter than a word is tested byte
-// by byte.
+// stop: a word at a time, two per step, and the last word overlapping bytes
+// already found not to stop the scan, so that only a range shorter than a
+// word is tested byte by byte.
 template <size_t N>
 char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
   const Word flip = member ? kHigh : 0;
@@ -86,8 +85,7 @@ char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
   }
   while (p != stop) {
     char *at = stop - p >= ptrdiff_t{kWordBytes} ? p : stop - kWordBytes;
-    Word flags = flagsFrom(stops(at), static_cast<size_t>(p - at));
-    if (flags)
+    if (Word flags = stops(at))
       return at + firstFlagged(flags);
     p = at + kWordBytes;
   }
