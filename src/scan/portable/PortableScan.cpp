@@ -139,8 +139,10 @@ char *skipMembers(char *from, char *stop, const char *set) {
 }
 
 // A lone member is sought by memchr, which the C library makes fast for
-// long runs.
+// long runs; memchr is not given the null pointer of an empty view.
 char *findMember(char *from, char *stop, const char *set) {
+  if (from == stop)
+    return stop;
   if (set[0] != '\0' && set[1] == '\0') {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
