@@ -9,9 +9,12 @@
 #
 # Left out, because they cannot run across architectures: the consumer
 # projects (Consumer.*), which configure, build and run programs with the
-# build machine's own compiler, and the packaging checks of
-# .ci/packaging.sh, which build and install the host's package. Every other
-# test must pass. Build trees: build/cross/<target>.
+# build machine's own compiler; the README checker's own test
+# (ReadmeTour.Checker), a host Python script that runs a target program
+# itself, not through the emulator (the README's examples, ReadmeTour.*,
+# do run); and the packaging checks of .ci/packaging.sh, which build and
+# install the host's package. Every other test must pass. Build trees:
+# build/cross/<target>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -58,5 +61,5 @@ for target in "${targets[@]}"; do
     -DGTest_DIR="$gtest/lib/cmake/GTest"
   cmake --build "$out/brindle"
   ctest --test-dir "$out/brindle" -j "$jobs" --output-on-failure \
-    --no-tests=error --timeout 600 -E '^Consumer\.'
+    --no-tests=error --timeout 600 -E '^(Consumer\.|ReadmeTour\.Checker$)'
 done
