@@ -150,23 +150,6 @@ char *findMember(char *from, char *stop, const char *set) {
   return scanSet(set, from, stop, true);
 }
 
-// Needles up to this long are sought by their first and last bytes, a word
-// of candidates at a time; longer ones by memmem, whose skips pay off.
-const size_t kWordSearchedNeedle = 4;
-
-// A candidate whose end bytes match but whose middle does not is a false
-// start. After one for every eight bytes searched, and a few more, memmem
-// takes over, so that a text made of the needle's end bytes costs no more
-// than a bounded number of compares for each byte.
-bool falseStartsCrowd(size_t falseStarts, const char *from, const char *at) {
-  return falseStarts > static_cast<size_t>(at - from) / 8 + 16;
-}
-
-char *memmemFrom(char *from, const char *stop, const char *needle, size_t n) {
-  return static_cast<char *>(
-      memmem(from, static_cast<size_t>(stop - from), needle, n));
-}
-
 } // namespace
 
 ByteTable tableOf(const char *members, size_t count) {
@@ -190,11 +173,32 @@ char *scanBytewise(const ByteTable &table, char *from, const char *stop,
   return p;
 }
 
+namespace {
+
+// Needles up to this long are sought by their first and last bytes, a word
+// of candidates at a time, once memchr no longer leads; longer ones by
+// memmem, whose skips pay off.
+const size_t kWordSearchedNeedle = 4;
+
+// A candidate whose end bytes match but whose middle does not is a false
+// start. After one for every eight bytes searched, and a few more, memmem
+// takes over, so that a text made of the needle's end bytes costs no more
+// than a bounded number of compares for each byte.
+bool falseStartsCrowd(size_t falseStarts, const char *from, const char *at) {
+  return falseStarts > static_cast<size_t>(at - from) / 8 + 16;
+}
+
+char *memmemFrom(char *from, const char *stop, const char *needle, size_t n) {
+  return static_cast<char *>(
+      memmem(from, static_cast<size_t>(stop - from), needle, n));
+}
+
 // Each word of candidate starts is kept where both its first byte and the
 // byte n - 1 further on match the needle's ends; only those are compared in
 // full. The candidates left at the end, fewer than a word, are compared one
-// by one.
-char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
+// by one. Needles longer than a few bytes go to memmem, whose skips win.
+char *findByNeedleEnds(char *from, const char *stop, const char *needle,
+                       size_t n) {
   if (n > kWordSearchedNeedle)
     return memmemFrom(from, stop, needle, n);
   const char *lastStart = stop - n;
@@ -220,6 +224,40 @@ char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
     if (*p == needle[0] && std::memcmp(p + 1, middle, n - 1) == 0)
       return p;
   return nullptr;
+}
+
+// Whether memchr, which finds a byte at the speed of memory, has met the
+// needle's first byte too often to lead the search: more than a few times,
+// and more than once in every kLeadSpacing bytes scanned.
+bool leadsTooOften(size_t leads, size_t scanned) {
+  const size_t kLeadSpacing = 1024;
+  return leads > 8 + scanned / kLeadSpacing;
+}
+
+} // namespace
+
+char *findLedByFirstByte(char *from, const char *stop, const char *needle,
+                         size_t n, DenseSearch dense) {
+  char *p = from;
+  for (size_t leads = 1;; ++leads) {
+    // The last position at which a match fits is stop - n.
+    auto *at = static_cast<char *>(
+        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
+    if (!at)
+      return nullptr;
+    if (at[n - 1] == needle[n - 1] &&
+        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
+      return at;
+    p = at + 1;
+    if (static_cast<size_t>(stop - p) < n)
+      return nullptr;
+    if (leadsTooOften(leads, static_cast<size_t>(p - from)))
+      return dense(p, stop, needle, n);
+  }
+}
+
+char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
+  return findLedByFirstByte(from, stop, needle, n, findByNeedleEnds);
 }
 
 // Two memchr passes, the second only over the bytes before the first's hit.
