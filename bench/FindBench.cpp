@@ -6,6 +6,7 @@
 // needle, so that a search led by the needle's first byte runs at memchr's
 // speed. Ours runs at every scan level.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include "ScanLevelBench.h"
 #include <brindle/ZString.h>
@@ -105,20 +106,24 @@ void portableGoal(benchmark::State &state) {
 }
 
 void BM_Find_ZString(benchmark::State &state) {
+  bench::describe(state, "find, 1 MiB");
   portableGoal(state);
   timeZStringFind(state, findText);
 }
 
 void BM_FindBinary_ZString(benchmark::State &state) {
+  bench::describe(state, "find in binary bytes, 1 MiB");
   portableGoal(state);
   timeZStringFind(state, binaryFindText);
 }
 
 void BM_FindBinary_StringView(benchmark::State &state) {
+  bench::goal(state, 1.0);
   timeStringViewFind(state, binaryFindText);
 }
 
 void BM_Find_Memmem(benchmark::State &state) {
+  bench::goal(state, 1.5);
   FindText input = findText(state);
   for (auto _ : state) {
     void *hit = memmem(input.text.data(), input.text.size(),
@@ -129,6 +134,7 @@ void BM_Find_Memmem(benchmark::State &state) {
 }
 
 void BM_Find_StringView(benchmark::State &state) {
+  bench::goal(state, 1.0);
   timeStringViewFind(state, findText);
 }
 

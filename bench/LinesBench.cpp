@@ -2,6 +2,7 @@
 // drops the CR of a CR LF, over 16 MiB of 80-byte lines. Ours runs at every
 // scan level.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include "ScanLevelBench.h"
 #include <brindle/ZString.h>
@@ -41,6 +42,7 @@ void finish(benchmark::State &state, size_t lines) {
 }
 
 void BM_Lines_ZString(benchmark::State &state) {
+  bench::describe(state, "goeol, 16 MiB of 80-byte lines");
   const std::string &input = linesText();
   size_t lines = 0;
   for (auto _ : state) {
@@ -56,6 +58,7 @@ void BM_Lines_ZString(benchmark::State &state) {
 }
 
 void BM_Lines_Memchr(benchmark::State &state) {
+  bench::goal(state, 1.2);
   const std::string &input = linesText();
   size_t lines = 0;
   for (auto _ : state) {

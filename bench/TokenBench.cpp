@@ -3,6 +3,7 @@
 // every token of a 64 KiB text in turn; every token is followed by one byte
 // that ends it, which the loop steps over. Ours runs at every scan level.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include "ScanLevelBench.h"
 #include <brindle/ZString.h>
@@ -117,28 +118,36 @@ void portableGoal(benchmark::State &state, const char *anchor) {
 }
 
 void BM_TokenInclude_ZString(benchmark::State &state) {
+  bench::describe(state, "getTokenInclude");
   portableGoal(state, "Strspn");
   measure(state, true, viewTokens<true>);
 }
 
 void BM_TokenInclude_Strspn(benchmark::State &state) {
+  bench::goal(state, state.range(1) == 16 ? 1.2 : 1.0);
   measure(state, true, cTokens<true>);
 }
 
 void BM_TokenInclude_FindFirstNotOf(benchmark::State &state) {
+  if (state.range(1) == 4096)
+    bench::goal(state, 0.3);
   measure(state, true, stringViewTokens<true>);
 }
 
 void BM_TokenExclude_ZString(benchmark::State &state) {
+  bench::describe(state, "getTokenExclude");
   portableGoal(state, "Strcspn");
   measure(state, false, viewTokens<false>);
 }
 
 void BM_TokenExclude_Strcspn(benchmark::State &state) {
+  bench::goal(state, state.range(1) == 16 ? 1.2 : 1.0);
   measure(state, false, cTokens<false>);
 }
 
 void BM_TokenExclude_FindFirstOf(benchmark::State &state) {
+  if (state.range(1) == 4096)
+    bench::goal(state, 0.3);
   measure(state, false, stringViewTokens<false>);
 }
 
