@@ -9,12 +9,12 @@
 // byte and a byte set, then the program: per step an operation byte, the
 // view's cursor, the second view's cursor and one argument byte.
 
-#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
 #include "Require.h"
+#include "ScanLevelSweep.h"
 #include <brindle/ZString.h>
 
 #include <algorithm>

@@ -7,10 +7,10 @@
 // a second view (the argument of the operations that take a view), then the
 // program: an operation byte followed by its arguments, repeated.
 
-#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
 #include "Require.h"
+#include "ScanLevelSweep.h"
 #include "SplitLimits.h"
 #include "ViewFields.h"
 #include <brindle/Exception.h>

@@ -8,7 +8,7 @@
 #include "PlainReference.h"
 #include "PrintableBytes.h"
 #include "RandomText.h"
-#include "ScanLevels.h"
+#include "ScanLevelSweep.h"
 #include "SplitLimits.h"
 #include <brindle/ZString.h>
 

@@ -4,7 +4,7 @@
 #include "GuardedBytes.h"
 #include "PlainReference.h"
 #include "PrintableBytes.h"
-#include "ScanLevels.h"
+#include "ScanLevelSweep.h"
 #include <brindle/Exception.h>
 #include <brindle/ZString.h>
 
