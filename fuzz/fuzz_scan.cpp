@@ -9,6 +9,7 @@
 
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
+#include "PlainReference.h"
 #include "Require.h"
 #include "ScanLevelSweep.h"
 #include "SplitLimits.h"
@@ -440,11 +441,9 @@ void ScanSession::runSplit(const std::vector<ZString> &sections, size_t maxSize,
 
 void ScanSession::runCStr() {
   Extent e = ViewFields::of(view);
-  const char *copy = view.c_str();
-  size_t kept = e.length ? strnlen(e.data, e.length) : 0;
-  require(std::memcmp(copy, e.data ? e.data : "", kept) == 0, "c_str bytes");
-  for (size_t i = kept; i <= e.length; ++i)
-    require(copy[i] == '\0', "c_str zero fill");
+  require(std::string(view.c_str(), e.length + 1) ==
+              plain::cStr(e.data, e.length),
+          "c_str");
 }
 
 void ScanSession::runSetCursor(char *target, const Extent &before) {

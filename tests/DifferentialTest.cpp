@@ -5,6 +5,7 @@
 // and the scans run once at each vector level this machine supports.
 
 #include "GuardedBytes.h"
+#include "LibraryOutcome.h"
 #include "PlainReference.h"
 #include "PrintableBytes.h"
 #include "RandomText.h"
@@ -73,19 +74,6 @@ std::vector<size_t> cursorsFor(size_t n) {
     if (n <= 80 || cursor <= 33 || cursor + 33 >= n || cursor == n / 2)
       cursors.push_back(cursor);
   return cursors;
-}
-
-// What a member operation left on `view`: the piece it returned, located
-// from the view's start, the view's cursor and the value it returned.
-plain::Outcome observed(ZString &view, ZString piece, long long value = 0) {
-  plain::Outcome outcome;
-  if (piece.getData() != nullptr)
-    outcome.piece =
-        plain::Span{static_cast<size_t>(piece.getData() - view.getData()),
-                    piece.getLength()};
-  outcome.cursor = static_cast<size_t>(view.getCursor() - view.getData());
-  outcome.value = value;
-  return outcome;
 }
 
 using LibraryCall = std::function<plain::Outcome(ZString &view)>;
@@ -370,16 +358,6 @@ TEST_P(DifferentialFind, AdversarialTexts) {
 
 // --- split -------------------------------------------------------------------
 
-plain::Sections observedSplit(ZString &view, std::vector<ZString> &list) {
-  plain::Sections split;
-  for (ZString &section : list)
-    split.sections.push_back(
-        plain::Span{static_cast<size_t>(section.getData() - view.getData()),
-                    section.getLength()});
-  split.cursor = static_cast<size_t>(view.getCursor() - view.getData());
-  return split;
-}
-
 // Both split forms with `delimiter` (its cursor moved past `skipped` bytes
 // for the view form, which compares the bytes from its start) and a limit.
 void expectSameSplit(const std::string &text, const std::string &delimiter,
@@ -393,15 +371,13 @@ void expectSameSplit(const std::string &text, const std::string &delimiter,
       ZString separator = delimiterBytes.view();
       size_t moved = viaString ? 0 : skipped;
       separator.incrementCursor(static_cast<int>(moved));
-      std::vector<ZString> &list = viaString ? view.split(delimiter, maxSize)
+      const std::vector<ZString> &list = viaString
+                                             ? view.split(delimiter, maxSize)
                                              : view.split(separator, maxSize);
       plain::Sections got = observedSplit(view, list);
       plain::Sections want = plain::split(bytes.data(), bytes.size(), cursor,
                                           delimiterBytes.data(),
                                           delimiter.size() - moved, maxSize);
-      // The one section of an empty view looks at no byte of it.
-      if (text.empty() && got.sections.size() == 1)
-        got.sections[0].offset = 0;
       ASSERT_EQ(want, got) << "split at \"" << printable(delimiter) << "\""
                            << (viaString ? " (string)" : "") << " skipping "
                            << moved << ", limit " << maxSize << ", over \""

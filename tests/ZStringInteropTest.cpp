@@ -4,6 +4,7 @@
 // std::string_view, in both orders. The README's "Surprises" states the same
 // meanings.
 
+#include "PlainReference.h"
 #include "TempDir.h"
 #include <brindle/File.h>
 #include <brindle/ZString.h>
@@ -12,7 +13,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <charconv>
 #include <map>
 #include <string>
@@ -34,16 +34,17 @@ namespace {
 
 std::string_view asStringView(std::string_view text) { return text; }
 
-// Equal over the shorter of the two lengths: the view operators' == rule.
+// The view operators' == rule, from the plain reference: equal over the
+// shorter of the two lengths.
 bool prefixEqual(std::string_view a, std::string_view b) {
-  size_t count = std::min(a.size(), b.size());
-  return a.substr(0, count) == b.substr(0, count);
+  return plain::equal(a.data(), a.size(), b.data(), b.size());
 }
 
-// A difference within the left side's length, the right side's end reading
-// as a zero byte: the view operators' != rule between two views.
+// The view operators' != rule between two views, from the plain reference:
+// a difference within the left side's length, the right side's end reading
+// as a zero byte.
 bool differsWithinLeft(std::string_view left, std::string_view right) {
-  return left.size() > right.size() || right.substr(0, left.size()) != left;
+  return plain::notEqual(left.data(), left.size(), right.data(), right.size());
 }
 
 // The members are read through GetParam(), which cppcheck does not follow.
