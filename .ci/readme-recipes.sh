@@ -4,7 +4,8 @@
 # main of a local repository:
 # - the install recipe with GoogleTest made unfindable
 #   (-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON added to its configure line), as on
-#   a machine without it; the files the README lists must be installed;
+#   a machine without it; the files the README lists must be installed, and
+#   the demo must not be built;
 # - the FetchContent snippet in a project of its own, with the local
 #   repository's URL for <brindle repository>; the consumer program
 #   tests/consumer/main.cpp must build with it and run.
@@ -50,6 +51,11 @@ for file in include/brindle/ZString.h include/brindle/brindle_export.h \
   [[ -f "$tmp/home/.local/$file" ]] ||
     { echo "readme: the install recipe did not install $file"; exit 1; }
 done
+# The README promises that the recipe builds the library alone.
+if [[ -n $(find "$tmp/clone/build" -name brindle-demo) ]]; then
+  echo "readme: the install recipe built the demo as well"
+  exit 1
+fi
 
 echo "-- FetchContent snippet"
 mkdir "$tmp/fetch"

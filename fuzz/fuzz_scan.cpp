@@ -12,8 +12,8 @@
 #include "PlainReference.h"
 #include "Require.h"
 #include "ScanLevelSweep.h"
-#include "SplitLimits.h"
 #include "ViewFields.h"
+#include "scan/SplitLimits.h"
 #include <brindle/Exception.h>
 #include <brindle/ZString.h>
 

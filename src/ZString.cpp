@@ -1,7 +1,8 @@
 #include <brindle/ZString.h>
 
-#include "SplitLimits.h"
 #include "scan/ByteScan.h"
+#include "scan/DecimalDigits.h"
+#include "scan/Split.h"
 #include <brindle/Exception.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <locale>
 #include <memory>
 #include <new>
@@ -40,51 +40,6 @@ int compareBounded(const char *a, size_t aLength, const char *b, size_t bLength,
   return ca - cb;
 }
 
-// The `width` bytes of a needle, sought as strncmp compares them. strncmp
-// stops at a zero byte both sides hold, so only the needle's bytes up to and
-// including its first zero byte decide a match; they are measured once.
-class Needle {
-public:
-  Needle(const char *bytes, size_t width)
-      : bytes(bytes), width(width), significant(significantBytes()) {}
-
-  // The first position p from `from` on, with p + width <= stop, where the
-  // width bytes at p compare equal to the needle; null when there is none.
-  // An empty needle matches at `from`.
-  char *findIn(char *from, char *stop) const {
-    if (width == 0)
-      return from;
-    // A match of the significant bytes must still leave room for all width.
-    if (static_cast<size_t>(stop - from) < width)
-      return nullptr;
-    return detail::scan::findBytes(from, stop - (width - significant), bytes,
-                                   significant);
-  }
-
-  // The first `max` matches from `from` on, each after the one before it
-  // ends, written to `found`; returns how many, fewer when none is left.
-  size_t findAllIn(char *from, char *stop, char **found, size_t max) const {
-    if (width == 0) {
-      std::fill_n(found, max, from);
-      return max;
-    }
-    return detail::scan::findAll(from, stop, bytes, significant, width, found,
-                                 max);
-  }
-
-private:
-  size_t significantBytes() const {
-    if (width <= 1) // a lone byte decides, zero or not
-      return width;
-    const auto *zero = static_cast<const char *>(std::memchr(bytes, 0, width));
-    return zero ? static_cast<size_t>(zero - bytes) + 1 : width;
-  }
-
-  const char *bytes;
-  size_t width;
-  size_t significant;
-};
-
 // Makes room for `extra` more sections at once, at least doubling the list,
 // so that a split with the default limit grows the list at most once, and a
 // longer one copies no section more often than the list doubles.
@@ -103,7 +58,7 @@ bool pointerBefore(const char *a, const char *b) {
 // cut at the last CR the byte-wise scan meets before the LF. A CR right after
 // a met CR is passed over untested, so in the final run of CRs only those at
 // even offsets from the run's start are met.
-char *crCut(char *firstCr, char *lineEnd) {
+char *cutAtMetCr(char *firstCr, char *lineEnd) {
   char *lastCr = detail::scan::findLastByte(firstCr, lineEnd, '\r');
   char *runStart = lastCr;
   while (runStart > firstCr && runStart[-1] == '\r')
@@ -249,22 +204,17 @@ std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
   }
   size_t cuts = maxSize == 0 ? detail::kDefaultSplitCuts : maxSize;
   char *stop = end();
-  Needle separator(needle, width);
   // Bytes before the cursor belong to no section.
   char *start = cursor;
-  char *hits[detail::kDefaultSplitCuts];
-  while (cuts > 0) {
-    size_t wanted = std::min(cuts, std::size(hits));
-    size_t found = separator.findAllIn(start, stop, hits, wanted);
-    reserveMore(list, found + 1); // this batch and the last section
-    for (size_t i = 0; i < found; ++i) {
-      list.emplace_back(start, static_cast<size_t>(hits[i] - start));
-      start = hits[i] + width;
-    }
-    if (found < wanted)
-      break;
-    cuts -= found;
-  }
+  detail::scan::findCuts(
+      start, stop, detail::scan::Needle(needle, width), cuts,
+      [&](char *const *hits, size_t found) {
+        reserveMore(list, found + 1); // this batch and the last section
+        for (size_t i = 0; i < found; ++i) {
+          list.emplace_back(start, static_cast<size_t>(hits[i] - start));
+          start = hits[i] + width;
+        }
+      });
   list.emplace_back(start, static_cast<size_t>(stop - start));
   cursor = data;
   return list;
@@ -331,7 +281,7 @@ char *ZString::findMember(char *from, char *stop, const char *set) {
 }
 
 char *ZString::skipWhitespaceRun(char *from, char *stop) {
-  return detail::scan::skipWhitespace(from, stop);
+  return detail::scan::skipMembers(from, stop, kWhitespace);
 }
 
 ZString ZString::getTokenExclude(std::string exclude) {
@@ -357,8 +307,8 @@ int ZString::ifEqualsCount(ZString &comparator) {
 }
 
 int ZString::find(ZString comparator) {
-  char *hit =
-      Needle(comparator.cursor, comparator.getLength()).findIn(cursor, end());
+  char *hit = detail::scan::Needle(comparator.cursor, comparator.getLength())
+                  .findIn(cursor, end());
   if (!hit)
     return 0;
   int distance = static_cast<int>(hit - cursor);
@@ -366,7 +316,7 @@ int ZString::find(ZString comparator) {
   return distance;
 }
 
-ZString::Piece ZString::lineAt(char *from, char *stop) {
+ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
   char *first = detail::scan::findEither(from, stop, '\n', '\r');
@@ -378,7 +328,7 @@ ZString::Piece ZString::lineAt(char *from, char *stop) {
   if (stop - first > 1 && first[1] == '\n')
     return {first, first + 2};
   char *lf = detail::scan::findByte(first, stop, '\n');
-  return {crCut(first, lf ? lf : stop), lf ? lf + 1 : stop};
+  return {cutAtMetCr(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }
 
 bool ZString::ifCRLF() {
@@ -392,7 +342,7 @@ bool ZString::ifCRLF() {
   return length != before;
 }
 
-ZString::Piece ZString::containerAt(char *from, char *stop) {
+ZString::PieceEnd ZString::containerAt(char *from, char *stop) {
   if (from == stop)
     return {nullptr, from};
   char opener = *from;

@@ -8,8 +8,8 @@
 #include "PrintableBytes.h"
 #include "ReferenceSweep.h"
 #include "ScanLevelSweep.h"
-#include "SplitLimits.h"
 #include "ViewExamples.h"
+#include "scan/SplitLimits.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>

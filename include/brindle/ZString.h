@@ -281,7 +281,7 @@ public:
   /// line, but the line is cut at the last CR met before the LF.
   ZString goeol() {
     char *start = cursor;
-    Piece line = lineAt(cursor, end());
+    PieceEnd line = lineAt(cursor, end());
     cursor = line.next;
     return ZString(start, static_cast<size_t>(line.end - start));
   }
@@ -294,7 +294,7 @@ public:
   /// cursor at the end.
   ZString getContainer() {
     char *start = cursor;
-    Piece container = containerAt(cursor, end());
+    PieceEnd container = containerAt(cursor, end());
     cursor = container.next;
     if (!container.end)
       return ZString();
@@ -359,8 +359,12 @@ private:
     return ZString(start, static_cast<size_t>(stop - start));
   }
 
+  /// The bytes skipWhitespace() skips, as a C string for the scans.
+  static constexpr char kWhitespace[] = " \n\t";
+
   static bool isWhitespace(char ch) {
-    return ch == ' ' || ch == '\n' || ch == '\t';
+    static_assert(sizeof kWhitespace == 4, "a test for each member");
+    return ch == kWhitespace[0] || ch == kWhitespace[1] || ch == kWhitespace[2];
   }
 
   /// @name Scans behind the inline token, line and container calls
@@ -373,18 +377,18 @@ private:
   static char *skipMembers(char *from, char *stop, const char *set);
   /// The first byte of [from, stop) that is a member of `set`, or stop.
   static char *findMember(char *from, char *stop, const char *set);
-  /// The first byte of [from, stop) that is not a blank, LF or TAB, or stop.
+  /// The first byte of [from, stop) that is not in kWhitespace, or stop.
   static char *skipWhitespaceRun(char *from, char *stop);
 
   /// Where a piece found from the cursor ends, and where the cursor goes.
-  struct Piece {
+  struct PieceEnd {
     char *end;  ///< one past the piece's last byte; null when none is found
     char *next; ///< the cursor's new place
   };
   /// The line from `from`, as goeol() takes it.
-  static Piece lineAt(char *from, char *stop);
+  static PieceEnd lineAt(char *from, char *stop);
   /// The container at `from`, as getContainer() takes it.
-  static Piece containerAt(char *from, char *stop);
+  static PieceEnd containerAt(char *from, char *stop);
   /// @}
 
   /// True when the `available` bytes at `at` begin with the C string

@@ -9,29 +9,33 @@
 // lowered by the environment variable BRINDLE_SCAN_LEVEL when it names a
 // lower one ("portable", "sse42" or "avx2"); any other value is ignored.
 
-#include <algorithm>
-#include <iterator>
+#include <cstddef>
 #include <vector>
 
 namespace brindle {
 namespace detail {
 
-// Each level includes the instruction sets of those before it.
+// Each level includes the instruction sets of those before it. A build has
+// the levels that the choice in ScanLevel.cpp has a row for.
 enum class ScanLevel { Portable, Sse42, Avx2 };
 
-// "portable", "sse42" or "avx2": the names BRINDLE_SCAN_LEVEL takes.
+// "portable", "sse42" or "avx2": the names BRINDLE_SCAN_LEVEL takes;
+// "unknown" for a level this build lacks.
 const char *scanLevelName(ScanLevel level);
 
 // The widest level this machine supports.
 ScanLevel widestScanLevel();
 
-// Every level this machine supports, narrowest first.
+// The `index`-th narrowest level this machine supports, from 0; the widest
+// for any index past them.
+ScanLevel supportedScanLevel(size_t index);
+
+// Every level this machine supports, narrowest first. Inline, so that the
+// library itself holds no vector of levels.
 inline std::vector<ScanLevel> supportedScanLevels() {
-  const ScanLevel all[] = {ScanLevel::Portable, ScanLevel::Sse42,
-                           ScanLevel::Avx2};
-  std::vector<ScanLevel> levels;
-  std::copy_if(std::begin(all), std::end(all), std::back_inserter(levels),
-               [](ScanLevel level) { return level <= widestScanLevel(); });
+  std::vector<ScanLevel> levels{supportedScanLevel(0)};
+  while (levels.back() != widestScanLevel())
+    levels.push_back(supportedScanLevel(levels.size()));
   return levels;
 }
 

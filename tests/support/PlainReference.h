@@ -17,7 +17,7 @@
 // Standard library only, and the split limits the library names; nothing
 // else here depends on the library under test.
 
-#include "SplitLimits.h"
+#include "scan/SplitLimits.h"
 
 #include <algorithm>
 #include <cstddef>

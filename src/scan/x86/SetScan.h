@@ -1,18 +1,21 @@
-#ifndef BRINDLE_SCAN_X86SETSCAN_H
-#define BRINDLE_SCAN_X86SETSCAN_H
+#ifndef BRINDLE_SCAN_X86_SETSCAN_H
+#define BRINDLE_SCAN_X86_SETSCAN_H
 
-// The set scans that the SSE4.2 and AVX2 levels share. Included only by
-// their files, each of which compiles it for its own instruction set; it
-// has internal linkage, so that no copy built for one level stands in for
-// another's.
+// The set scans that the SSE4.2 and AVX2 levels share, as templates over
+// the lanes of Lanes.h. Included only by the x86 level units, each of which
+// compiles it for its own instruction sets; everything here has internal
+// linkage, so that no copy built for one level stands in for another's.
 //
 // Sets of one to four bytes are compared lane by lane, with nothing built
 // but a register per member. Sets of up to 16 bytes are tried first with
-// SSE4.2's string compare, which needs no table. Longer scans and larger sets
-// use the 256-bit table of ScanKernels.h, looked up with vector shuffles by the
-// level's own code; it is built at most once per scan.
+// SSE4.2's string compare, which needs no table. Longer scans and larger
+// sets use the 256-bit table of portable/PortableScan.h, looked up with
+// vector shuffles by the level's own code; it is built at most once per
+// scan.
 
-#include "scan/ScanKernels.h"
+#include "scan/Load.h"
+#include "scan/portable/PortableScan.h"
+#include "scan/x86/Lanes.h"
 
 #include <immintrin.h>
 
@@ -131,12 +134,14 @@ __m128i rowVector(const uint8_t *rows) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows));
 }
 
-// A level's own table lookup: scanTable(table, p, stop, flip) looks bytes up
-// a vector at a time, stopping at a member when `flip` is all ones and at a
-// non-member when it is 0; it returns where it stopped, or the point from which
-// fewer than a vector's bytes remain.
+// A level's own table lookup: scanTable(table, p, stop, absentToSought)
+// looks bytes up a vector at a time, with a bit set for each non-member,
+// and stops at the first byte whose bit is set once XORed with
+// `absentToSought`: all ones to stop at a member, 0 at a non-member. It
+// returns where it stopped, or the point from which fewer than a vector's
+// bytes remain.
 using TableScan = char *(*)(const ByteTable &table, char *p, const char *stop,
-                            uint32_t flip);
+                            uint32_t absentToSought);
 
 // The table scan from p on, with `table` made of the set first. Out of line,
 // so that a scan that ends early builds no table and needs no frame for one.
@@ -158,30 +163,6 @@ struct LargeSet {
 ByteTable tableOf(const LargeSet &set) {
   return portable::tableOf(set.members, set.count);
 }
-
-// Vectors of 16 bytes, for both levels.
-struct Lanes16 {
-  using Vector = __m128i;
-  static constexpr ptrdiff_t kWidth = 16;
-  static constexpr uint32_t kAll = 0xFFFF;
-  static Vector splat(char byte) { return _mm_set1_epi8(byte); }
-  static Vector load(const char *p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  }
-  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
-  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-  static uint32_t bits(Vector v) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(v));
-  }
-  // The 16 bytes at p in every 16-byte lane.
-  static Vector repeat16(const char *p) { return load(p); }
-  // Each byte of `index` replaced by the byte of `table` its low nibble
-  // picks within its own 16-byte lane, or by 0 when its top bit is set.
-  static Vector shuffle(Vector table, Vector index) {
-    return _mm_shuffle_epi8(table, index);
-  }
-};
 
 // A set of `kCount` bytes, one to four, each in every lane of a register:
 // nothing to build but the broadcasts, and no table.
@@ -262,9 +243,9 @@ template <class Lanes> struct NibbleMembers {
 // a round with one test for all four; the round that holds the end is looked
 // at again by pairs.
 template <class Lanes, bool kMember, class Members>
-char *scanOnward(const Members &members, char *p, char *stop) {
+char *scanByVectors(const Members &members, char *p, char *stop) {
   using Vector = typename Lanes::Vector;
-  const uint32_t flip = kMember ? 0 : Lanes::kAll;
+  const uint32_t membersToSought = kMember ? 0 : Lanes::kAll;
   for (; stop - p >= 4 * Lanes::kWidth; p += 4 * Lanes::kWidth) {
     Vector a = members.inAt(p);
     Vector b = members.inAt(p + Lanes::kWidth);
@@ -273,18 +254,19 @@ char *scanOnward(const Members &members, char *p, char *stop) {
     Vector any = kMember
                      ? Lanes::either(Lanes::either(a, b), Lanes::either(c, d))
                      : Lanes::both(Lanes::both(a, b), Lanes::both(c, d));
-    if (Lanes::bits(any) ^ flip)
+    if (Lanes::bits(any) ^ membersToSought)
       break;
   }
   for (; stop - p >= 2 * Lanes::kWidth; p += 2 * Lanes::kWidth) {
-    uint64_t hits = (members.membersAt(p) ^ flip) |
-                    uint64_t(members.membersAt(p + Lanes::kWidth) ^ flip)
-                        << Lanes::kWidth;
+    uint64_t hits =
+        (members.membersAt(p) ^ membersToSought) |
+        uint64_t(members.membersAt(p + Lanes::kWidth) ^ membersToSought)
+            << Lanes::kWidth;
     if (hits)
       return p + __builtin_ctzll(hits);
   }
   if (stop - p >= Lanes::kWidth) {
-    if (uint32_t hits = members.membersAt(p) ^ flip)
+    if (uint32_t hits = members.membersAt(p) ^ membersToSought)
       return p + __builtin_ctz(hits);
     p += Lanes::kWidth;
   }
@@ -292,7 +274,7 @@ char *scanOnward(const Members &members, char *p, char *stop) {
     return stop;
   char *last = stop - Lanes::kWidth;
   uint32_t hits =
-      (members.membersAt(last) ^ flip) & (Lanes::kAll << (p - last));
+      (members.membersAt(last) ^ membersToSought) & (Lanes::kAll << (p - last));
   return hits ? last + __builtin_ctz(hits) : stop;
 }
 
@@ -302,10 +284,10 @@ char *scanOnward(const Members &members, char *p, char *stop) {
 // passed. A range shorter than a vector goes to the narrower `Shorter`
 // (Lanes16, or none for a byte-wise scan).
 template <class Lanes, class Shorter, bool kMember, int kCount>
-char *scanFew(char *from, char *stop, const char *set) {
+char *scanFewMembers(char *from, char *stop, const char *set) {
   if (stop - from < Lanes::kWidth) {
     if constexpr (!std::is_void_v<Shorter>) {
-      return scanFew<Shorter, void, kMember, kCount>(from, stop, set);
+      return scanFewMembers<Shorter, void, kMember, kCount>(from, stop, set);
     } else {
       const FewMembers<Lanes, kCount> few(set);
       char *p = from;
@@ -315,17 +297,17 @@ char *scanFew(char *from, char *stop, const char *set) {
     }
   }
   const FewMembers<Lanes, kCount> few(set);
-  const uint32_t flip = kMember ? 0 : Lanes::kAll;
+  const uint32_t membersToSought = kMember ? 0 : Lanes::kAll;
   // Most scans end within their first vector.
-  if (uint32_t hits = few.membersAt(from) ^ flip)
+  if (uint32_t hits = few.membersAt(from) ^ membersToSought)
     return from + __builtin_ctz(hits);
   char *p = from + Lanes::kWidth;
   // A long run is looked up by one shuffle a vector where the members allow.
   if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
       NibbleMembers<Lanes>::fit(set, kCount))
-    return scanOnward<Lanes, kMember>(NibbleMembers<Lanes>(set, kCount), p,
-                                      stop);
-  return scanOnward<Lanes, kMember>(few, p, stop);
+    return scanByVectors<Lanes, kMember>(NibbleMembers<Lanes>(set, kCount), p,
+                                         stop);
+  return scanByVectors<Lanes, kMember>(few, p, stop);
 }
 
 // The first byte of [from, stop) whose membership in the C string `set` is
@@ -346,8 +328,8 @@ char *scanSet(char *from, char *stop, const char *set, bool member,
     return p;
   if (NibbleMembers<Lanes>::fit(set, static_cast<int>(count))) {
     NibbleMembers<Lanes> nibbles(set, static_cast<int>(count));
-    return member ? scanOnward<Lanes, true>(nibbles, p, stop)
-                  : scanOnward<Lanes, false>(nibbles, p, stop);
+    return member ? scanByVectors<Lanes, true>(nibbles, p, stop)
+                  : scanByVectors<Lanes, false>(nibbles, p, stop);
   }
   return scanByTable(small, p, stop, member, scanTable);
 }
@@ -362,13 +344,13 @@ char *scanMembers(char *from, char *stop, const char *set) {
   if (set[0] == '\0')
     return kMember ? stop : from;
   if (set[1] == '\0')
-    return scanFew<Lanes, Shorter, kMember, 1>(from, stop, set);
+    return scanFewMembers<Lanes, Shorter, kMember, 1>(from, stop, set);
   if (set[2] == '\0')
-    return scanFew<Lanes, Shorter, kMember, 2>(from, stop, set);
+    return scanFewMembers<Lanes, Shorter, kMember, 2>(from, stop, set);
   if (set[3] == '\0')
-    return scanFew<Lanes, Shorter, kMember, 3>(from, stop, set);
+    return scanFewMembers<Lanes, Shorter, kMember, 3>(from, stop, set);
   if (set[4] == '\0')
-    return scanFew<Lanes, Shorter, kMember, 4>(from, stop, set);
+    return scanFewMembers<Lanes, Shorter, kMember, 4>(from, stop, set);
   return scanSet<Lanes>(from, stop, set, kMember, scanTable);
 }
 

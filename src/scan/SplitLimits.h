@@ -1,5 +1,5 @@
-#ifndef BRINDLE_SPLIT_LIMITS_H
-#define BRINDLE_SPLIT_LIMITS_H
+#ifndef BRINDLE_SCAN_SPLITLIMITS_H
+#define BRINDLE_SCAN_SPLITLIMITS_H
 
 // The limits of ZString::split, named once for the library and for the
 // tests and fuzz targets that hold it to them.

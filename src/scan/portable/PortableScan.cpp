@@ -2,7 +2,9 @@
 // any processor. Wider levels use its table and its byte-wise scan for what
 // their vectors leave over.
 
-#include "scan/ScanKernels.h"
+#include "scan/portable/PortableScan.h"
+
+#include "scan/ByteScan.h"
 
 #include <cstring>
 #include <string.h> // memmem
@@ -75,8 +77,8 @@ char *findEither(char *from, const char *stop, char a, char b) {
   return other ? other : hit;
 }
 
-size_t findAll(char *from, const char *stop, char byte, char **found,
-               size_t max) {
+size_t findEveryByte(char *from, const char *stop, char byte, char **found,
+                     size_t max) {
   size_t count = 0;
   for (char *p = from; p != stop && count < max; ++p) {
     p = static_cast<char *>(
@@ -92,7 +94,7 @@ size_t findAll(char *from, const char *stop, char byte, char **found,
 
 const ScanKernels portableKernels = {
     ScanLevel::Portable, portable::skipMembers, portable::findMember,
-    portable::findBytes, portable::findEither,  portable::findAll,
+    portable::findBytes, portable::findEither,  portable::findEveryByte,
 };
 
 } // namespace detail

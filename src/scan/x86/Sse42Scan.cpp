@@ -2,7 +2,8 @@
 // instruction sets alone. Searches for bytes and byte strings stay with the
 // portable level's C library calls, which are vectorised already.
 
-#include "scan/X86SetScan.h"
+#include "scan/ByteScan.h"
+#include "scan/x86/SetScan.h"
 
 namespace brindle {
 namespace detail {
@@ -12,14 +13,14 @@ namespace {
 
 // Looks up 16 bytes at a time; see scanSet.
 template <bool kHigh>
-char *scanRows(const ByteTable &table, char *p, const char *stop,
-               uint32_t flip) {
+char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
+                    uint32_t absentToSought) {
   const __m128i low = rowVector(table.rows);
   const __m128i high = rowVector(table.rows + 16);
   const __m128i bits = highNibbleBits();
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i top = _mm_set1_epi8(-128);
-  flip &= 0xFFFF;
+  absentToSought &= 0xFFFF;
   while (stop - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     // A shuffle index with its top bit set yields 0, which keeps each row
@@ -31,7 +32,8 @@ char *scanRows(const ByteTable &table, char *p, const char *stop,
         _mm_shuffle_epi8(bits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
     __m128i absent =
         _mm_cmpeq_epi8(_mm_and_si128(row, bit), _mm_setzero_si128());
-    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(absent)) ^ flip;
+    uint32_t hits =
+        static_cast<uint32_t>(_mm_movemask_epi8(absent)) ^ absentToSought;
     if (hits)
       return p + __builtin_ctz(hits);
     p += 16;
@@ -40,9 +42,9 @@ char *scanRows(const ByteTable &table, char *p, const char *stop,
 }
 
 char *scanTable(const ByteTable &table, char *p, const char *stop,
-                uint32_t flip) {
-  return table.hasHigh ? scanRows<true>(table, p, stop, flip)
-                       : scanRows<false>(table, p, stop, flip);
+                uint32_t absentToSought) {
+  return table.hasHigh ? lookUpVectors<true>(table, p, stop, absentToSought)
+                       : lookUpVectors<false>(table, p, stop, absentToSought);
 }
 
 } // namespace
@@ -55,7 +57,7 @@ const ScanKernels sse42Kernels = {
     scanMembers<Lanes16, sse42::scanTable, true>,
     portable::findBytes,
     portable::findEither,
-    portable::findAll,
+    portable::findEveryByte,
 };
 
 } // namespace detail

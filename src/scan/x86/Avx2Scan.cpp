@@ -2,7 +2,8 @@
 // scans look 32 or 64 bytes up at a time, and the byte and byte-string
 // searches have vector loops of their own.
 
-#include "scan/X86SetScan.h"
+#include "scan/ByteScan.h"
+#include "scan/x86/SetScan.h"
 
 #include <string.h> // memmem
 
@@ -11,30 +12,6 @@ namespace detail {
 namespace avx2 {
 
 namespace {
-
-// Vectors of 32 bytes, for the sets of one to four bytes (see scanFew).
-struct Lanes32 {
-  using Vector = __m256i;
-  static constexpr ptrdiff_t kWidth = 32;
-  static constexpr uint32_t kAll = 0xFFFFFFFF;
-  static Vector splat(char byte) { return _mm256_set1_epi8(byte); }
-  static Vector load(const char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-  }
-  static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-  static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-  static uint32_t bits(Vector v) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(v));
-  }
-  static Vector repeat16(const char *p) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-  }
-  static Vector shuffle(Vector table, Vector index) {
-    return _mm256_shuffle_epi8(table, index);
-  }
-};
 
 // The set's two halves of rows and the bit of each high nibble, in both
 // 128-bit lanes.
@@ -75,8 +52,8 @@ __attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
 
 // Looks up 64 or 32 bytes at a time; see scanSet.
 template <bool kHigh>
-char *scanRows(const ByteTable &table, char *p, const char *stop,
-               uint32_t flip) {
+char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
+                    uint32_t absentToSought) {
   const Lookup lookup = lookupOf(table);
   // Long runs go four vectors a round with one test for all four; the round
   // that holds the end is looked at again below.
@@ -86,21 +63,23 @@ char *scanRows(const ByteTable &table, char *p, const char *stop,
     __m256i c = absentLanes<kHigh>(lookup, p + 64);
     __m256i d = absentLanes<kHigh>(lookup, p + 96);
     __m256i any =
-        flip ? _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))
-             : _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (static_cast<uint32_t>(_mm256_movemask_epi8(any)) ^ flip)
+        absentToSought
+            ? _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))
+            : _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (static_cast<uint32_t>(_mm256_movemask_epi8(any)) ^ absentToSought)
       break;
   }
   // Two vectors a round keep more lookups in flight.
   while (stop - p >= 64) {
-    uint64_t hits = (absent<kHigh>(lookup, p) ^ flip) |
-                    uint64_t(absent<kHigh>(lookup, p + 32) ^ flip) << 32;
+    uint64_t hits = (absent<kHigh>(lookup, p) ^ absentToSought) |
+                    uint64_t(absent<kHigh>(lookup, p + 32) ^ absentToSought)
+                        << 32;
     if (hits)
       return p + __builtin_ctzll(hits);
     p += 64;
   }
   if (stop - p >= 32) {
-    uint32_t hits = absent<kHigh>(lookup, p) ^ flip;
+    uint32_t hits = absent<kHigh>(lookup, p) ^ absentToSought;
     if (hits)
       return p + __builtin_ctz(hits);
     p += 32;
@@ -109,9 +88,9 @@ char *scanRows(const ByteTable &table, char *p, const char *stop,
 }
 
 char *scanTable(const ByteTable &table, char *p, const char *stop,
-                uint32_t flip) {
-  return table.hasHigh ? scanRows<true>(table, p, stop, flip)
-                       : scanRows<false>(table, p, stop, flip);
+                uint32_t absentToSought) {
+  return table.hasHigh ? lookUpVectors<true>(table, p, stop, absentToSought)
+                       : lookUpVectors<false>(table, p, stop, absentToSought);
 }
 
 // A candidate that fails its comparison costs a memcmp; past this many per
@@ -186,10 +165,8 @@ __attribute__((always_inline)) inline uint32_t byteHits(const char *p,
 // Appends the positions of the set bits of `hits`, counted from `base`, to
 // the `count` already in `found`, up to `max` in all; returns the new count.
 // With room for all 32 bits, no hit is tested against `max`.
-__attribute__((always_inline)) inline size_t takeHits(uint32_t hits,
-                                                      char *base, char **found,
-                                                      size_t count,
-                                                      size_t max) {
+__attribute__((always_inline)) inline size_t
+takeHits(uint32_t hits, char *base, char **found, size_t count, size_t max) {
   if (max - count >= 32) {
     for (; hits; hits &= hits - 1)
       found[count++] = base + __builtin_ctz(hits);
@@ -200,7 +177,8 @@ __attribute__((always_inline)) inline size_t takeHits(uint32_t hits,
   return count;
 }
 
-size_t findAll(char *p, const char *stop, char byte, char **found, size_t max) {
+size_t findEveryByte(char *p, const char *stop, char byte, char **found,
+                     size_t max) {
   size_t count = 0;
   if (stop - p < 32) {
     for (; p < stop && count < max; ++p)
@@ -225,11 +203,11 @@ size_t findAll(char *p, const char *stop, char byte, char **found, size_t max) {
 
 const ScanKernels avx2Kernels = {
     ScanLevel::Avx2,
-    scanMembers<avx2::Lanes32, avx2::scanTable, false>,
-    scanMembers<avx2::Lanes32, avx2::scanTable, true>,
+    scanMembers<Lanes32, avx2::scanTable, false>,
+    scanMembers<Lanes32, avx2::scanTable, true>,
     avx2::findBytes,
     avx2::findEither,
-    avx2::findAll,
+    avx2::findEveryByte,
 };
 
 } // namespace detail

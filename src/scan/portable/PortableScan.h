@@ -1,0 +1,44 @@
+#ifndef BRINDLE_SCAN_PORTABLE_PORTABLESCAN_H
+#define BRINDLE_SCAN_PORTABLE_PORTABLESCAN_H
+
+// What the portable level lends the wider ones: its table of a byte set,
+// its byte-wise scan for what their vectors leave over, and its entry points
+// where they have no faster way of their own.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brindle {
+namespace detail {
+
+// A set of bytes as a table of 256 bits, laid out by nibbles so that
+// byte-wise tests and vector lookups both read it. Byte b is a member when
+// bit bitOf(b) of rows[rowOf(b)] is set: rows 0-15 hold the bytes below
+// 0x80, rows 16-31 the others, each row the bytes of one low nibble, a bit
+// for each high nibble of its half.
+struct ByteTable {
+  uint8_t rows[32];
+  bool hasHigh; // any member from 0x80 on
+};
+
+namespace portable {
+
+// The table of the `count` bytes at `members`.
+ByteTable tableOf(const char *members, size_t count);
+// The first byte of [from, stop) whose membership in `table` is `member`,
+// or stop; one byte at a time.
+char *scanBytewise(const ByteTable &table, char *from, const char *stop,
+                   bool member);
+
+// The portable entry points of ByteScan.h's table.
+char *findBytes(char *from, const char *stop, const char *needle, size_t n);
+char *findEither(char *from, const char *stop, char a, char b);
+size_t findEveryByte(char *from, const char *stop, char byte, char **found,
+                     size_t max);
+
+} // namespace portable
+
+} // namespace detail
+} // namespace brindle
+
+#endif
