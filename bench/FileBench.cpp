@@ -4,6 +4,7 @@
 // file's size and read(2) until it is full. The files are written once, into
 // a temporary directory removed at exit, and are read from the page cache.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/File.h>
 
@@ -73,6 +74,7 @@ void finish(benchmark::State &state, const TestFile &file, size_t got,
 }
 
 void BM_ReadLine_File(benchmark::State &state) {
+  bench::describe(state, "File::readLine, 64 MiB");
   const TestFile &input = linesFile();
   size_t lines = 0;
   for (auto _ : state) {
@@ -90,6 +92,7 @@ void BM_ReadLine_File(benchmark::State &state) {
 }
 
 void BM_ReadLine_Getline(benchmark::State &state) {
+  bench::goal(state, 1.0);
   const TestFile &input = linesFile();
   size_t lines = 0;
   for (auto _ : state) {
@@ -105,6 +108,7 @@ void BM_ReadLine_Getline(benchmark::State &state) {
 }
 
 void BM_ReadWhole_File(benchmark::State &state) {
+  bench::describe(state, "open + File::read, 256 MiB");
   const TestFile &input = wholeFile();
   size_t got = 0;
   for (auto _ : state) {
@@ -135,6 +139,7 @@ size_t readByHand(const std::string &path) {
 }
 
 void BM_ReadWhole_FstatRead(benchmark::State &state) {
+  bench::goal(state, 1.1);
   const TestFile &input = wholeFile();
   size_t got = 0;
   for (auto _ : state)

@@ -2,6 +2,7 @@
 // int and std::from_chars, over 1024 decimal numbers of 1 to 10 digits, about
 // a third of them negative, all within the range of int.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -69,6 +70,7 @@ long long expectedSum() {
 }
 
 void BM_AsInteger_ZString(benchmark::State &state) {
+  bench::describe(state, "asInteger, 1 to 10 digits");
   std::vector<ZString> views;
   for (std::string_view piece : numbers().pieces)
     views.emplace_back(piece.data(), piece.size());
@@ -85,6 +87,7 @@ void BM_AsInteger_ZString(benchmark::State &state) {
 }
 
 void BM_AsInteger_Istringstream(benchmark::State &state) {
+  bench::goal(state, 0.1);
   long long sum = 0;
   for (auto _ : state) {
     sum = 0;
@@ -100,6 +103,7 @@ void BM_AsInteger_Istringstream(benchmark::State &state) {
 }
 
 void BM_AsInteger_FromChars(benchmark::State &state) {
+  bench::goal(state, 1.5);
   long long sum = 0;
   for (auto _ : state) {
     sum = 0;

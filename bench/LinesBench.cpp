@@ -1,6 +1,7 @@
 // Iterating lines: ZString::goeol against a memchr loop that, like goeol,
 // drops the CR of a CR LF, over 16 MiB of 80-byte lines.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -39,6 +40,7 @@ void finish(benchmark::State &state, size_t lines) {
 }
 
 void BM_Lines_ZString(benchmark::State &state) {
+  bench::describe(state, "goeol, 16 MiB of 80-byte lines");
   const std::string &input = linesText();
   size_t lines = 0;
   for (auto _ : state) {
@@ -54,6 +56,7 @@ void BM_Lines_ZString(benchmark::State &state) {
 }
 
 void BM_Lines_Memchr(benchmark::State &state) {
+  bench::goal(state, 1.2);
   const std::string &input = linesText();
   size_t lines = 0;
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 // logs the same text in its own default line format (time stamp, thread id or
 // logger name, level); each run writes a fresh file in a temporary directory.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
@@ -59,6 +60,7 @@ void countLines(benchmark::State &state) {
 }
 
 void BM_LogLine_Log(benchmark::State &state) {
+  bench::describe(state, "Log to a File");
   int request = 0;
   for (auto _ : state)
     Log(brindle::LOG_INFO) << "request " << ++request << " served in "
@@ -67,6 +69,7 @@ void BM_LogLine_Log(benchmark::State &state) {
 }
 
 void BM_LogLine_Spdlog(benchmark::State &state) {
+  bench::goal(state, 1.0);
   int request = 0;
   for (auto _ : state)
     spdLogger->info("request {} served in {} us", ++request, kMicros);

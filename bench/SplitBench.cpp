@@ -4,6 +4,7 @@
 // as code that splits one line after another does; the ZString delimiter is
 // made once, as a caller splitting many lines keeps it.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -41,6 +42,7 @@ void finish(benchmark::State &state, const std::string &line, size_t fields) {
 }
 
 void BM_Split_ZString(benchmark::State &state) {
+  bench::describe(state, "split of 200 fields");
   std::string line = lineOfFields(state);
   ZString colon(":");
   size_t fields = 0;
@@ -54,6 +56,7 @@ void BM_Split_ZString(benchmark::State &state) {
 }
 
 void BM_Split_AbslStrSplit(benchmark::State &state) {
+  bench::goal(state, 1.0);
   std::string line = lineOfFields(state);
   size_t fields = 0;
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 // every token of a 64 KiB text in turn; every token is followed by one byte
 // that ends it, which the loop steps over.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -109,26 +110,34 @@ template <bool members> size_t stringViewTokens(const TokenText &input) {
 }
 
 void BM_TokenInclude_ZString(benchmark::State &state) {
+  bench::describe(state, "getTokenInclude");
   measure(state, true, viewTokens<true>);
 }
 
 void BM_TokenInclude_Strspn(benchmark::State &state) {
+  bench::goal(state, state.range(1) == 16 ? 1.2 : 1.0);
   measure(state, true, cTokens<true>);
 }
 
 void BM_TokenInclude_FindFirstNotOf(benchmark::State &state) {
+  if (state.range(1) == 4096)
+    bench::goal(state, 0.3);
   measure(state, true, stringViewTokens<true>);
 }
 
 void BM_TokenExclude_ZString(benchmark::State &state) {
+  bench::describe(state, "getTokenExclude");
   measure(state, false, viewTokens<false>);
 }
 
 void BM_TokenExclude_Strcspn(benchmark::State &state) {
+  bench::goal(state, state.range(1) == 16 ? 1.2 : 1.0);
   measure(state, false, cTokens<false>);
 }
 
 void BM_TokenExclude_FindFirstOf(benchmark::State &state) {
+  if (state.range(1) == 4096)
+    bench::goal(state, 0.3);
   measure(state, false, stringViewTokens<false>);
 }
 

@@ -3,6 +3,7 @@
 // std::string_view. The counter heap_allocs, allocations per token counted by
 // the counting allocator, must stay 0; the run fails otherwise.
 
+#include "BenchGoal.h"
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
@@ -41,6 +42,8 @@ template <class Loop> void measure(benchmark::State &state, Loop tokenLoop) {
 }
 
 void BM_View_ZString(benchmark::State &state) {
+  bench::describe(state, "make, copy and destroy a view");
+  bench::counterAtMost(state, "heap_allocs", 0);
   const std::string &input = viewText();
   measure(state, [&input] {
     ZString text(input.data(), input.size());
@@ -53,6 +56,7 @@ void BM_View_ZString(benchmark::State &state) {
 }
 
 void BM_View_StringView(benchmark::State &state) {
+  bench::goal(state, 3.0);
   const std::string &input = viewText();
   measure(state, [&input] {
     std::string_view text = input;

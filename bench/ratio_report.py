@@ -3,75 +3,36 @@
 beside its goal, and draws the ratios as a chart.
 
 Usage: ratio_report.py [--chart FILE.svg|.png] [--markdown FILE.md]
-                       [--readme README.md] RESULT.json...
+                       [--publish DIR] RESULT.json...
 
 The files are Google Benchmark JSON output, from runs with repetitions and
 aggregates. Benchmarks are named BM_<What>_<Variant>/<arguments>; the variant
 ZString, File or Log is ours, and every other variant with the same What and
 arguments is an anchor that it is compared with, measured in the same run.
+Each case states its own goal in the results (bench/BenchGoal.h): an anchor's
+counter "goal" is the highest ratio that meets it, our case's label says what
+it measures, and its counters "<name>_at_most" cap its counter <name>.
 Single-threaded cases compare CPU time, cases timed with UseRealTime compare
 wall-clock time. --chart draws each ratio as a bar beside its goal (needs
-matplotlib); --markdown writes the table as Markdown, and --readme puts it
-into the README between its two benchmark-table markers. Exits with 1 when a
-benchmark reported an error.
+matplotlib); --markdown writes the table as Markdown, and --publish writes
+the page DIR/benchmarks.md and its chart DIR/benchmarks.svg. Exits with 1
+when a benchmark reported an error.
 """
 
 import argparse
 import json
+import os
 import platform
 import re
 import sys
 import time
 
 OURS = ("ZString", "File", "Log")
-
-# (What, anchor) -> [(highest ratio that meets the goal, argument the goal is
-# limited to, or None for every argument)].
-GOALS = {
-    ("TokenInclude", "Strspn"): [(1.2, "token:16"), (1.0, "token:4096")],
-    ("TokenInclude", "FindFirstNotOf"): [(0.3, "token:4096")],
-    ("TokenExclude", "Strcspn"): [(1.2, "token:16"), (1.0, "token:4096")],
-    ("TokenExclude", "FindFirstOf"): [(0.3, "token:4096")],
-    ("Find", "Memmem"): [(1.5, None)],
-    ("Find", "StringView"): [(1.0, None)],
-    ("Split", "AbslStrSplit"): [(1.0, None)],
-    ("Lines", "Memchr"): [(1.2, None)],
-    ("AsInteger", "FromChars"): [(1.5, None)],
-    ("AsInteger", "Istringstream"): [(0.1, None)],
-    ("ReadLine", "Getline"): [(1.0, None)],
-    ("ReadWhole", "FstatRead"): [(1.1, None)],
-    ("LogLine", "Spdlog"): [(1.0, None)],
-    ("View", "StringView"): [(3.0, None)],
-    # Whole programs, against the same program written by hand.
-    ("Passwd", "StringView"): [(1.2, None)],
-    ("AccessLog", "StringView"): [(1.2, None)],
-    ("AccessLog", "AbslStrSplit"): [(0.7, None)],
-    ("AccessLogLines", "Getline"): [(1.2, None)],
-    ("Config", "StringView"): [(1.2, None)],
-    ("Headers", "StringView"): [(1.2, None)],
-    ("AccessLogPipe", "Getline"): [(5.0, None)],
-}
-# What each subject measures, for the Markdown table and the chart.
-SUBJECTS = {
-    "TokenInclude": "getTokenInclude",
-    "TokenExclude": "getTokenExclude",
-    "Find": "find, 1 MiB",
-    "Split": "split of 200 fields",
-    "Lines": "goeol, 16 MiB of 80-byte lines",
-    "AsInteger": "asInteger, 1 to 10 digits",
-    "ReadLine": "File::readLine, 64 MiB",
-    "ReadWhole": "open + File::read, 256 MiB",
-    "LogLine": "Log to a File",
-    "View": "make, copy and destroy a view",
-    "Passwd": "workload 1: passwd records, 50 MiB, read + goeol + split",
-    "AccessLog": "workload 2: access log, 100 MiB, read + goeol",
-    "AccessLogLines": "workload 2: access log, 100 MiB, readLine",
-    "Config": "workload 3: key = value configuration, 32 MiB",
-    "Headers": "workload 3: HTTP-style header blocks, 32 MiB",
-    "AccessLogPipe": "workload 4: access log, 32 MiB, readLine from a FIFO",
-}
-# Cases whose goal also needs a counter of ours to be zero.
-ZERO_COUNTERS = {"View": "heap_allocs"}
+# Counters by which a case states its goal (bench/BenchGoal.h): "goal" on an
+# anchor, the highest ratio that meets it; "<counter>_at_most" on our case, a
+# cap on that counter of its own.
+GOAL_COUNTER = "goal"
+CAP_SUFFIX = "_at_most"
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 NAME = re.compile(r"BM_([A-Za-z0-9]+)_([A-Za-z0-9]+)(?:/(.*))?$")
@@ -129,40 +90,42 @@ def cpu_model():
     return f"{name} ({cores} cores{', AVX2' if avx2 else ''})"
 
 
-def goal_for(what, anchor, arguments):
-    for goal, limited_to in GOALS.get((what, anchor), []):
-        if limited_to is None or limited_to in arguments.split("/"):
-            return goal
-    return None
+def caps(run):
+    """Our case's capped counters: (name, cap, value or None)."""
+    return [(name[:-len(CAP_SUFFIX)], cap, run.get(name[:-len(CAP_SUFFIX)]))
+            for name, cap in run.items()
+            if name.endswith(CAP_SUFFIX) and isinstance(cap, (int, float))]
 
 
-def verdict(what, goal, ratio, our_run):
+def verdict(goal, ratio, our_run):
     """The goal as text and whether it is met."""
     text = f"<= {goal:g}"
     met = ratio <= goal
-    counter = ZERO_COUNTERS.get(what)
-    if counter:
-        text += f", {counter} 0"
-        met = met and our_run.get(counter) == 0
+    for name, cap, value in caps(our_run):
+        text += f", {name} <= {cap:g}"
+        met = met and value is not None and value <= cap
     return text, "met" if met else "MISSED"
 
 
 def rows(found):
+    """(case, what it measures, anchor, our ns, anchor ns, ratio, goal,
+    goal text, result) for each case of ours and each of its anchors."""
     for (what, ours, arguments), (our_ns, our_run) in found.items():
         if ours not in OURS:
             continue
         case = f"{what}_{ours}" + (f"/{arguments}" if arguments else "")
-        for (other, anchor, other_arguments), (anchor_ns, _) in found.items():
+        measures = described(our_run.get("label") or what, arguments)
+        for (other, anchor, other_arguments), (anchor_ns, anchor_run) in found.items():
             if other != what or other_arguments != arguments or anchor in OURS:
                 continue
-            goal = goal_for(what, anchor, arguments)
+            goal = anchor_run.get(GOAL_COUNTER)
             if our_ns is None or anchor_ns is None:
-                yield case, anchor, our_ns, anchor_ns, None, goal, "-", "ERROR"
+                yield case, measures, anchor, our_ns, anchor_ns, None, goal, "-", "ERROR"
                 continue
             ratio = our_ns / anchor_ns
             goal_text, result = ("-", "-") if goal is None else verdict(
-                what, goal, ratio, our_run)
-            yield case, anchor, our_ns, anchor_ns, ratio, goal, goal_text, result
+                goal, ratio, our_run)
+            yield case, measures, anchor, our_ns, anchor_ns, ratio, goal, goal_text, result
 
 
 def duration(ns):
@@ -175,45 +138,50 @@ def duration(ns):
 
 
 def cells(row):
-    case, anchor, our_ns, anchor_ns, ratio, _, goal_text, result = row
+    case, measures, anchor, our_ns, anchor_ns, ratio, _, goal_text, result = row
     ratio_text = "-" if ratio is None else f"{ratio:.2f}"
-    return case, anchor, duration(our_ns), duration(anchor_ns), ratio_text, goal_text, result
+    return (case, measures, anchor, duration(our_ns), duration(anchor_ns),
+            ratio_text, goal_text, result)
 
 
 def title():
     return f"brindle / anchor, median times, {time.strftime('%Y-%m-%d')}, {cpu_model()}"
 
 
-def described(case):
-    """The case as the README names it: what it measures, then its arguments."""
-    what, _, arguments = case.partition("/")
-    what = what.rsplit("_", 1)[0]
+def described(measures, arguments):
+    """What a case measures, as its label says, then its arguments."""
     arguments = arguments.replace("/threads:", " threads:").replace("/real_time", "")
-    name = SUBJECTS.get(what, what)
-    return f"{name} ({arguments})" if arguments else name
+    return f"{measures} ({arguments})" if arguments else measures
+
+
+PAGE_HEAD = """# Benchmarks
+
+Written by `bench/ratio_report.py --publish` from one measured run
+(`cmake --workflow --preset bench-publish`). Each row is one case of brindle
+against one alternative a user would pick, measured in the same run: the
+ratio is our median time over the anchor's (lower is better; CPU time,
+wall-clock time for the FIFO and the threaded cases). Each goal is stated
+beside its case in `bench/` (see `bench/BenchGoal.h`). Ratios of one run on a
+shared machine move by up to about 20 % between runs.
+
+![Each case's ratio beside its goal](benchmarks.svg)
+
+"""
 
 
 def markdown(table):
-    lines = [f"{title()}:", "", "| case | anchor | ratio | goal | result |",
-             "| --- | --- | --- | --- | --- |"]
-    for case, anchor, _, _, ratio, goal, result in table:
-        lines.append(f"| {described(case)} | {anchor} | {ratio} | {goal} | {result} |")
+    lines = [f"{title()}:", "", "| case | measures | anchor | ratio | goal | result |",
+             "| --- | --- | --- | --- | --- | --- |"]
+    for case, measures, anchor, _, _, ratio, goal, result in table:
+        lines.append(f"| `{case}` | {measures} | {anchor} | {ratio} | {goal} | {result} |")
     return "\n".join(lines) + "\n"
 
 
-TABLE_START = "<!-- benchmark table: written by bench/ratio_report.py --readme -->"
-TABLE_END = "<!-- end of benchmark table -->"
-
-
-def write_readme(path, table):
-    with open(path) as stream:
-        text = stream.read()
-    start, end = text.find(TABLE_START), text.find(TABLE_END)
-    if start < 0 or end < start:
-        raise SystemExit(f"{path} has no benchmark table markers")
-    start += len(TABLE_START)
-    with open(path, "w") as stream:
-        stream.write(text[:start] + "\n" + markdown(table) + text[end:])
+def publish(directory, table, table_rows):
+    """docs/benchmarks.md and its chart, from this run."""
+    with open(os.path.join(directory, "benchmarks.md"), "w") as stream:
+        stream.write(PAGE_HEAD + markdown(table))
+    write_chart(os.path.join(directory, "benchmarks.svg"), table_rows)
 
 
 def write_chart(path, table_rows):
@@ -223,15 +191,15 @@ def write_chart(path, table_rows):
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
     except ImportError:
-        print(f"no chart: matplotlib is missing (bench/setup.sh installs it)",
+        print("no chart: matplotlib is missing (bench/setup.sh installs it)",
               file=sys.stderr)
         return
-    drawn = [r for r in table_rows if r[4] is not None]
-    labels = [f"{described(r[0])} vs {r[1]}" for r in drawn]
+    drawn = [r for r in table_rows if r[5] is not None]
+    labels = [f"{r[1]} vs {r[2]}" for r in drawn]
     height = 0.8
     figure, axes = plt.subplots(figsize=(12, 0.3 * len(drawn) + 1.6))
     for index, row in enumerate(drawn):
-        ratio, goal, result = row[4], row[5], row[7]
+        ratio, goal, result = row[5], row[6], row[8]
         colour = {"met": "tab:green", "MISSED": "tab:red"}.get(result, "tab:gray")
         axes.barh(index, ratio, height=height, color=colour)
         axes.text(ratio, index, f" {ratio:.2f}", va="center", fontsize=7)
@@ -256,10 +224,12 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Ratios of benchmark medians")
     parser.add_argument("--chart", help="write the ratios as a chart (.svg or .png)")
     parser.add_argument("--markdown", help="write the table as Markdown")
-    parser.add_argument("--readme", help="put the table into this README")
+    parser.add_argument("--publish", metavar="DIR",
+                        help="write DIR/benchmarks.md and DIR/benchmarks.svg")
     parser.add_argument("results", nargs="+")
     options = parser.parse_args(argv)
-    headers = ("case", "anchor", "our median", "anchor median", "ratio", "goal", "result")
+    headers = ("case", "measures", "anchor", "our median", "anchor median", "ratio",
+               "goal", "result")
     found_rows = list(rows(medians(options.results)))
     table = [cells(row) for row in found_rows]
     widths = [max(len(column) for column in columns) for columns in zip(headers, *table)]
@@ -279,8 +249,8 @@ def main(argv):
     if options.markdown:
         with open(options.markdown, "w") as stream:
             stream.write(markdown(table))
-    if options.readme:
-        write_readme(options.readme, table)
+    if options.publish:
+        publish(options.publish, table, found_rows)
     if options.chart:
         write_chart(options.chart, found_rows)
     # A missed goal is a finding; a benchmark that failed to run is a fault.

@@ -81,8 +81,7 @@ ZString::ZString(const unsigned char *data, size_t length)
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 
 // Copies before it writes, which is safe for itself and its own sections.
-// cppcheck-suppress operatorEqToSelf
-ZString &ZString::operator=(const ZString &zstring) {
+ZString &ZString::assign(const ZString &zstring) {
   // Read first: the source may live inside this view's own list.
   char *newData = zstring.data;
   char *newCursor = zstring.cursor;
@@ -180,17 +179,6 @@ bool ZString::operator!=(const ZString &valuex) const {
   return compareBounded(data, length, valuex.data, valuex.length, length) != 0;
 }
 
-bool ZString::operator==(const char *valuex) const {
-  return *this == ZString(valuex);
-}
-
-bool ZString::operator!=(const char *valuex) const {
-  size_t valueLength = std::strlen(valuex);
-  if (valueLength != length)
-    return true;
-  return compareBounded(data, length, valuex, valueLength, length) != 0;
-}
-
 // --- Splitting ---------------------------------------------------------------
 
 std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
@@ -236,13 +224,6 @@ int ZString::incrementCursor(int length) {
   step = std::max(step, data - cursor);
   cursor += step;
   return static_cast<int>(step);
-}
-
-char ZString::charAt(int index) const {
-  ptrdiff_t offset = (cursor - data) + index;
-  if (offset < 0 || static_cast<size_t>(offset) >= length)
-    return '\0';
-  return data[offset];
 }
 
 void ZString::setCursor(char *cursor) {
@@ -375,18 +356,9 @@ bool ZString::isCharacter(char ch, const char *string) {
 
 // --- Value tests and conversion ----------------------------------------------
 
-bool ZString::equals(char *value) const {
-  return equals(static_cast<const char *>(value));
-}
-
 bool ZString::equals(const ZString &zstring) const {
   return zstring.getLength() == length &&
          compareBounded(data, length, zstring.data, length, length) == 0;
-}
-
-bool ZString::equals(const std::string &string) const {
-  return string.size() == length &&
-         (length == 0 || std::memcmp(data, string.data(), length) == 0);
 }
 
 namespace {
@@ -427,11 +399,26 @@ int parseClassicInt(const char *p, const char *stop) {
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-// One copy of the global locale and one comparison of its identity; the
-// classic locale is looked up once.
+// The classic locale, copied once while the library is loaded, before the
+// program can start a thread or fork: a function-local static would be set up
+// by the first call instead, and a fork taken by another thread during that
+// call would leave the child a guard that never opens. Until the copy is made
+// (a caller among other libraries' static initialisers), classicReady is
+// false and the locale is asked for afresh.
+bool classicReady = false;
+struct ClassicLocale {
+  const std::locale locale = std::locale::classic();
+  ClassicLocale() { classicReady = true; } // once `locale` is made
+};
+const ClassicLocale classicLocale;
+
+// The global locale's identity against the classic one's. A std::locale has
+// no change counter, and a locale installed without a name leaves the C
+// locale as it was, so nothing cheaper than this snapshot and comparison
+// tells exactly which locale std::istream >> int would use now.
 bool globalLocaleIsClassic() {
-  static const std::locale classic = std::locale::classic();
-  return std::locale() == classic;
+  return std::locale() ==
+         (classicReady ? classicLocale.locale : std::locale::classic());
 }
 
 // `std::istream >> int` itself, for every other global locale. Out of line so
@@ -456,14 +443,6 @@ bool ZString::boolValue() const {
 }
 
 // --- Comparison with a C string or std::string on either side ---------------
-
-bool operator==(const char *value, const ZString &zstring) {
-  return zstring == value;
-}
-
-bool operator!=(const char *value, const ZString &zstring) {
-  return !(value == zstring);
-}
 
 bool operator==(const ZString &zstring, const std::string &string) {
   return zstring == ZString(string.data(), string.size());

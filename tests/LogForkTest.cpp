@@ -5,6 +5,8 @@
 
 #include "CapturingListener.h"
 #include "ChildProcess.h"
+#include "GroupingLocale.h"
+#include "ScopedLogSink.h"
 #include <brindle/Log.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using brindle::Log;
 
@@ -32,14 +38,92 @@ bool logsOneLineUnderOwnId(CapturingListener &listener) {
          listener.lines[0].find(ownId) != std::string::npos;
 }
 
+// Whether this build runs under a sanitizer of the given kind.
+#if defined(__SANITIZE_THREAD__)
+const bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+const bool kUnderThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+const bool kUnderThreadSanitizer = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+const bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+const bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+const bool kUnderAddressSanitizer = false;
+#endif
+
 pid_t forkProcess() { return ::fork(); }
 // Children made without the fork handlers of the C library.
 pid_t forkWithoutHandlers() { return ::_Fork(); }
+#ifdef SYS_fork
 pid_t forkSystemCall() { return static_cast<pid_t>(syscall(SYS_fork)); }
+#endif
+// The clone system call with only SIGCHLD, as a fork. Its arguments come in
+// an order of each architecture's own; with no stack and no thread ids, only
+// the place of the flags matters.
 pid_t cloneSystemCall() {
+#if defined(__s390__) || defined(__s390x__)
+  // The stack first, then the flags.
+  return static_cast<pid_t>(
+      syscall(SYS_clone, nullptr, SIGCHLD, nullptr, nullptr, nullptr));
+#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) ||      \
+    defined(__arm__) || defined(__riscv) || defined(__powerpc__) ||           \
+    defined(__loongarch__)
+  // The flags first, then the stack.
   return static_cast<pid_t>(
       syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+#else
+// cppcheck-suppress preprocessorErrorDirective ; for a processor not listed
+#error "the order of the clone system call's arguments is not known here"
+#endif
 }
+
+// Whether the kernel clears a page marked MADV_WIPEONFORK in a child, as
+// Linux does; qemu-user accepts the mark but leaves the page as it was.
+bool childrenFindWipedPages() {
+#ifdef MADV_WIPEONFORK
+  long pageSize = sysconf(_SC_PAGESIZE);
+  void *page = mmap(nullptr, static_cast<size_t>(pageSize),
+                    PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED)
+    return false;
+  volatile char *word = static_cast<char *>(page);
+  bool wiped = false;
+  if (madvise(page, static_cast<size_t>(pageSize), MADV_WIPEONFORK) == 0) {
+    *word = 1;
+    wiped = inChild(forkProcess, [word] { return *word == 0; }) == kChildPassed;
+  }
+  munmap(page, static_cast<size_t>(pageSize));
+  return wiped;
+#else
+  return false;
+#endif
+}
+
+// Runs `threads` threads that log until the scope ends.
+class BackgroundLoggers {
+public:
+  explicit BackgroundLoggers(int threads) {
+    for (int t = 0; t < threads; ++t)
+      running_.emplace_back([this, t] {
+        for (int i = 0; !stop_.load(std::memory_order_relaxed); ++i)
+          Log(brindle::LOG_INFO) << "thread " << t << " line " << 1000000 + i;
+      });
+  }
+  ~BackgroundLoggers() {
+    stop_ = true;
+    for (std::thread &thread : running_)
+      thread.join();
+  }
+  BackgroundLoggers(const BackgroundLoggers &) = delete;
+  BackgroundLoggers &operator=(const BackgroundLoggers &) = delete;
+
+private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> running_;
+};
 
 } // namespace
 
@@ -100,34 +184,96 @@ TEST(LogFork, ChildForkedFromInsideListenerLogs) {
   EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :other thread\n");
 }
 
-TEST(LogFork, EveryKindOfChildLogsItsOwnThreadId) {
-#if defined(__SANITIZE_THREAD__)
-  const bool underThreadSanitizer = true;
-#elif defined(__has_feature)
-  const bool underThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-  const bool underThreadSanitizer = false;
-#endif
+TEST(LogFork, ForkedChildLogsItsOwnThreadId) {
+  CapturingListener listener;
+  Log(brindle::LOG_INFO) << "parent"; // the parent's id is known from here on
+  EXPECT_EQ(inChild(forkProcess, [&] { return logsOneLineUnderOwnId(listener); }),
+            kChildPassed);
+}
+
+TEST(LogFork, ChildMadeWithoutForkHandlersLogsItsOwnThreadId) {
+  // Such a child also misses ThreadSanitizer's handlers, whose own state it
+  // then inherits half made.
+  if (kUnderThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's state is half made in such a child";
+  // Only the kernel's wiping of a page can tell such a child from its parent.
+  if (!childrenFindWipedPages())
+    GTEST_SKIP() << "children here inherit MADV_WIPEONFORK pages unwiped "
+                    "(qemu-user does so)";
   struct Kind {
     const char *name;
     pid_t (*make)();
-    bool passesThreadSanitizer;
   };
-  // A child made without the C library's fork handlers also misses
-  // ThreadSanitizer's, whose own state it then inherits half-made.
   const Kind kinds[] = {
-      {"fork()", forkProcess, true},
-      {"_Fork()", forkWithoutHandlers, false},
-      {"syscall(SYS_fork)", forkSystemCall, false},
-      {"syscall(SYS_clone, SIGCHLD)", cloneSystemCall, false},
+      {"_Fork()", forkWithoutHandlers},
+#ifdef SYS_fork
+      {"syscall(SYS_fork)", forkSystemCall},
+#endif
+      {"syscall(SYS_clone, SIGCHLD)", cloneSystemCall},
   };
   CapturingListener listener;
   Log(brindle::LOG_INFO) << "parent"; // the parent's id is known from here on
   for (const Kind &kind : kinds) {
     SCOPED_TRACE(kind.name);
-    if (underThreadSanitizer && !kind.passesThreadSanitizer)
-      continue;
     EXPECT_EQ(inChild(kind.make, [&] { return logsOneLineUnderOwnId(listener); }),
               kChildPassed);
+  }
+}
+
+// Forks again and again while eight threads log; every child logs at once.
+// `locale` is the global locale meanwhile: one other than the classic one
+// has every stream that is made take the C++ library's locale lock.
+void forkWhileEightThreadsLog(const std::locale &locale) {
+  ScopedAlarm bound(120);
+  ScopedGlobalLocale global(locale);
+  LastLineListener listener;
+  BackgroundLoggers loggers(8);
+  for (int fork = 0; fork < 300; ++fork) {
+    std::string outcome = inChild(forkProcess, [&] {
+      listener.last.clear();
+      Log(brindle::LOG_INFO) << "child " << 1234567;
+      std::string ownId = " [" + std::to_string(syscall(SYS_gettid)) + "][";
+      std::ostringstream fresh;
+      fresh << "[INFO]  :child " << 1234567 << '\n';
+      return afterPrefix(listener.last) == fresh.str() &&
+             listener.last.find(ownId) != std::string::npos;
+    });
+    ASSERT_EQ(outcome, kChildPassed) << "fork " << fork;
+  }
+}
+
+TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderTheClassicLocale) {
+  forkWhileEightThreadsLog(std::locale::classic());
+}
+
+TEST(LogFork, ChildrenLogWhileEightThreadsLogUnderAGroupingLocale) {
+  forkWhileEightThreadsLog(groupingLocale());
+}
+
+TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
+  // The helper is built as the tests are. In a sanitizer build, a child
+  // forked while a new thread makes its first allocations may wait for ever
+  // on a lock of the sanitizer's allocator, which its fork handling leaves
+  // held: seen once in a few runs under each of ASan and TSan.
+  if (kUnderAddressSanitizer || kUnderThreadSanitizer)
+    GTEST_SKIP() << "children of a new thread's first allocations hang in "
+                    "the sanitizer's allocator";
+  const int kExecFailed = 127;
+  // Each run of the program is a fresh process, with one first line to fork
+  // into; the fork goes on later in each run, half a microsecond at a time,
+  // to 60 microseconds: what the line does first takes that long here.
+  for (int run = 0; run <= 120; ++run) {
+    std::string delay = std::to_string(run * 500);
+    std::string outcome = inChild(forkProcess, [&] {
+      ::execl(BRINDLE_FIRST_LINE_FORK_PATH, BRINDLE_FIRST_LINE_FORK_PATH,
+              delay.c_str(), static_cast<char *>(nullptr));
+      ::syscall(SYS_exit_group, kExecFailed);
+      return false; // not reached
+    });
+    // Under qemu-user without binfmt_misc, a program of another processor
+    // cannot start another.
+    if (outcome == "exited with " + std::to_string(kExecFailed))
+      GTEST_SKIP() << "the helper program cannot be started here";
+    ASSERT_EQ(outcome, kChildPassed) << "run " << run;
   }
 }

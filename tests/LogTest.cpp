@@ -1,5 +1,6 @@
 #include <brindle/Log.h>
 #include "CapturingListener.h"
+#include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
 #include <brindle/Exception.h>
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <iomanip>
+#include <iterator>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -199,6 +204,69 @@ TEST(LogLine, ALinesOwnLocaleEndsWithIt) {
   ASSERT_EQ(listener.lines.size(), 2u);
   EXPECT_EQ(afterPrefix(listener.lines[0]), "[INFO]  :1,234,567\n");
   EXPECT_EQ(afterPrefix(listener.lines[1]), "[INFO]  :1234567\n");
+}
+
+TEST(LogLine, FormatsAsAFreshStreamAfterAnyChangeOfLocale) {
+  // Lines that imbue a locale of their own and changes of the global locale,
+  // in turn; after each change of the global locale, a line must format as a
+  // stream made at that moment does.
+  enum Step { LineImbuesGrouping, GlobalGrouping, GlobalClassic };
+  const Step steps[] = {LineImbuesGrouping, GlobalGrouping,
+                        LineImbuesGrouping, GlobalClassic,
+                        GlobalGrouping,     LineImbuesGrouping,
+                        GlobalGrouping,     GlobalClassic};
+  CapturingListener listener;
+  ScopedGlobalLocale restored(std::locale::classic());
+  for (size_t at = 0; at < std::size(steps); ++at) {
+    SCOPED_TRACE(at);
+    if (steps[at] == LineImbuesGrouping) {
+      Log(brindle::LOG_INFO).imbue(groupingLocale());
+      continue;
+    }
+    std::locale::global(steps[at] == GlobalGrouping ? groupingLocale()
+                                                    : std::locale::classic());
+    listener.lines.clear();
+    Log(brindle::LOG_INFO) << 1234567;
+    std::ostringstream fresh;
+    fresh << "[INFO]  :" << 1234567 << '\n';
+    ASSERT_EQ(listener.lines.size(), 1u);
+    EXPECT_EQ(afterPrefix(listener.lines[0]), fresh.str());
+  }
+}
+
+TEST(LogThreads, LinesFormatUnderTheGlobalLocaleWhileAnotherThreadChangesIt) {
+  ScopedAlarm bound(60);
+  const int kLoggers = 4;
+  LastLineListener listener;
+  ScopedGlobalLocale restored(std::locale::classic());
+  std::atomic<bool> changing{true};
+  std::thread changer([&] {
+    for (int change = 0; change < 2000; ++change)
+      std::locale::global(change % 2 ? groupingLocale() : std::locale::classic());
+    std::locale::global(groupingLocale());
+    changing = false;
+  });
+  std::vector<std::thread> loggers;
+  std::atomic<int> misformatted{0};
+  for (int t = 0; t < kLoggers; ++t)
+    loggers.emplace_back([&] {
+      // While the locale changes, a line formats under one of the two; once
+      // it has settled, under the last.
+      bool settled = false;
+      while (!settled) {
+        settled = !changing.load();
+        Log line(brindle::LOG_INFO);
+        line << 1234567;
+        std::string text = line.str().substr(line.str().find(':') + 1);
+        if (settled ? text != "1,234,567" : text != "1234567" && text != "1,234,567")
+          ++misformatted;
+      }
+    });
+  changer.join();
+  for (std::thread &logger : loggers)
+    logger.join();
+  EXPECT_EQ(misformatted.load(), 0);
+  EXPECT_GT(listener.count, 0);
 }
 
 TEST(LogThreads, LinesLoggedWhileTheThreadEndsAreDelivered) {

@@ -24,8 +24,10 @@ if grep -q -- '-fsanitize' "$build/CMakeCache.txt" 2>/dev/null; then
   exit 2
 fi
 
-# 800 000 log lines from 16 threads: minutes under valgrind, seconds natively.
+# 800 000 log lines from 16 threads, and 300 forks each while 8 threads log:
+# minutes under valgrind, seconds natively.
 heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
+heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
 
 # File's buffer is asked for an impossible size on purpose, to test the
 # failure path; valgrind would report the size itself as an error.

@@ -19,13 +19,17 @@
 /// one recursive lock, so each sink gets every line whole, the listener before
 /// the file; a listener may itself log (the inner line is delivered first).
 ///
-/// Processes: a child made by fork() may log at once, even when the fork came
-/// from inside a listener or while another thread was delivering: the lock is
-/// held across fork() and handed to the child's one thread as the forking
-/// thread held it. The thread id is the calling thread's own in every child,
-/// also one made without fork handlers (_Fork(), a raw fork or clone system
-/// call). Such a child may still find the lock held if another thread was
-/// delivering at that moment.
+/// Processes: a child made by fork() may log at once, under any global
+/// locale, even when the fork came from inside a listener, while another
+/// thread was delivering or making a line, or during the process's first
+/// line: the lock is held across fork() and handed to the child's one thread
+/// as the forking thread held it, and fork() waits for lines whose stream is
+/// being made. The thread id is the calling thread's own in every child, also
+/// one made without fork handlers (_Fork(), a raw fork or clone system call)
+/// where the kernel wipes MADV_WIPEONFORK pages. Such a child may still find
+/// the lock held if another thread was delivering at that moment, or the C++
+/// library's locale lock held if another thread was making a stream under a
+/// global locale other than the classic one.
 ///
 /// Sinks: destroying a registered File or LogListener unregisters it, under
 /// the delivery lock, so no line is delivered to it afterwards and a delivery
@@ -100,6 +104,11 @@ private:
 
   /// Holds `mtx` for one scope and keeps count of how deeply, for fork().
   class DeliveryLock;
+  /// Keeps fork() waiting while a line's stream is made, for one scope.
+  class StreamMaking;
+  /// Begins a line at `level` while `making` is held: Log(int) delegates to
+  /// it, so that the hold spans the making of the whole stream.
+  Log(int level, const StreamMaking &making);
   friend class LogListener;
   friend class File;
   /// Clears the registration of `sink` if it is the registered one.

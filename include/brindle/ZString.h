@@ -81,8 +81,16 @@ public:
       : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
         cdata(nullptr) {}
   /// Copies extent, cursor, sections and saved cursors; never the terminated
-  /// copy, which stays with the view that made it.
-  ZString &operator=(const ZString &zstring);
+  /// copy, which stays with the view that made it. Between two plain views,
+  /// the usual case, it copies three fields inline.
+  ZString &operator=(const ZString &zstring) {
+    if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
+      return assign(zstring);
+    data = zstring.data;
+    cursor = zstring.cursor;
+    length = zstring.length;
+    return *this;
+  }
   /// Releases the terminated copy, if any; the viewed bytes are not touched.
   ~ZString() {
     if (cdata || stack)
@@ -162,10 +170,17 @@ public:
   /// length; not the negation of ==.
   bool operator!=(const ZString &valuex) const;
   /// The same as == with a view of the C string: equal over the shorter of
-  /// the two lengths.
-  bool operator==(const char *valuex) const;
+  /// the two lengths, so a prefix test either way. Inline, so that a
+  /// literal's length is known when compiling.
+  bool operator==(const char *valuex) const {
+    size_t width = std::strlen(valuex);
+    return bytesEqual(data, valuex, width < length ? width : length);
+  }
   /// True when the lengths differ, else when the bytes differ.
-  bool operator!=(const char *valuex) const;
+  bool operator!=(const char *valuex) const {
+    size_t width = std::strlen(valuex);
+    return width != length || !bytesEqual(data, valuex, width);
+  }
   /// @}
 
   /// @name Splitting
@@ -208,7 +223,12 @@ public:
   /// True when the cursor stands at the end of the view.
   bool eod() const { return cursor >= end(); }
   /// The byte at the cursor plus `index`; '\0' when that lies outside the view.
-  char charAt(int index) const;
+  char charAt(int index) const {
+    // One unsigned test covers both sides: before data wraps to a huge offset.
+    auto offset = static_cast<size_t>(cursor - data) +
+                  static_cast<size_t>(ptrdiff_t{index});
+    return offset < length ? data[offset] : '\0';
+  }
   /// Sets the cursor anywhere from getData() to the end of the view, both
   /// included. Otherwise throws Exception "Cursor out of range on setCursor."
   /// and leaves the cursor as it was.
@@ -232,6 +252,10 @@ public:
   /// The run of bytes from the cursor up to the first member of `exclude`,
   /// which stays under the cursor; without one, the rest of the view.
   ZString getTokenExclude(const char *exclude) {
+    // A set of one byte, as most are, is sought as std::string_view::find
+    // seeks a char; for a literal the test folds when compiling.
+    if (exclude[0] != '\0' && exclude[1] == '\0')
+      return takeUpTo(findByteOrEnd(exclude[0]));
     return takeUpTo(findMember(cursor, end(), exclude));
   }
   /// The same with the string's bytes before its first zero byte as the set.
@@ -255,9 +279,10 @@ public:
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
   bool ifNext(const char *value) {
-    if (!startsWith(value))
+    size_t width = std::strlen(value);
+    if (!prefixOf(cursor, getLength(), value, width))
       return false;
-    cursor += std::strlen(value);
+    cursor += width;
     return true;
   }
   /// The same with the other view's unparsed part, compared as strncmp does;
@@ -308,19 +333,25 @@ public:
 
   /// True when the unparsed part begins with `value`; the cursor stays.
   bool startsWith(const char *value) const {
-    return matchesAt(cursor, getLength(), value);
+    return prefixOf(cursor, getLength(), value, std::strlen(value));
   }
-  /// True when the whole view is exactly the C string.
+  /// True when the whole view is exactly the C string. The lengths are
+  /// compared first, so most unequal pairs cost one comparison.
   bool equals(const char *value) const {
-    return matchesAt(data, length, value) && std::strlen(value) == length;
+    size_t width = std::strlen(value);
+    return width == length && bytesEqual(data, value, width);
   }
   /// True when the whole view is exactly the C string (writable form).
-  bool equals(char *value) const;
+  bool equals(char *value) const {
+    return equals(static_cast<const char *>(value));
+  }
   /// True when the other view's getLength() equals this view's whole length
   /// and the bytes from both starts agree (strncmp rule for zero bytes).
   bool equals(const ZString &zstring) const;
   /// True when the whole view has the string's size and bytes.
-  bool equals(const std::string &string) const;
+  bool equals(const std::string &string) const {
+    return string.size() == length && bytesEqual(data, string.data(), length);
+  }
   /// The whole view read as `std::istream >> int` reads it: leading
   /// whitespace, an optional sign, decimal digits. 0 when there are none,
   /// clamped to the int bounds on overflow.
@@ -345,11 +376,20 @@ private:
   /// have neither, and given the pointers so that the view's own address
   /// stays private to the caller.
   static void release(char *cdata, std::vector<char *> *stack);
+  /// Assignment from or to a view with sections or saved cursors.
+  ZString &assign(const ZString &zstring);
 
   /// True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
 
   char *end() const { return data + length; }
+
+  /// The first byte from the cursor that equals `byte`, or the end.
+  char *findByteOrEnd(char byte) const {
+    size_t available = getLength();
+    void *hit = available ? std::memchr(cursor, byte, available) : nullptr;
+    return hit ? static_cast<char *>(hit) : end();
+  }
 
   /// The bytes from the cursor up to `stop`, as a new view; the cursor moves
   /// to `stop`.
@@ -391,12 +431,17 @@ private:
   static PieceEnd containerAt(char *from, char *stop);
   /// @}
 
-  /// True when the `available` bytes at `at` begin with the C string
-  /// `value`. Inline, so that a literal's length is known when compiling.
-  static bool matchesAt(const char *at, size_t available, const char *value) {
-    size_t width = std::strlen(value);
-    return available >= width &&
-           (width == 0 || std::memcmp(at, value, width) == 0);
+  /// True when the `count` bytes at `a` and at `b` are the same; either may
+  /// be null when `count` is 0.
+  static bool bytesEqual(const char *a, const char *b, size_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+  }
+  /// True when the `available` bytes at `at` begin with the `width` bytes of
+  /// `value`. The callers measure `value` inline, so that a literal's length
+  /// is known when compiling.
+  static bool prefixOf(const char *at, size_t available, const char *value,
+                       size_t width) {
+    return available >= width && bytesEqual(at, value, width);
   }
 
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
@@ -420,9 +465,13 @@ inline ZString::ZString(const char *bytes, size_t count)
 /// @{
 
 /// The same as `zstring == value`: equal over the shorter of the two lengths.
-BRINDLE_EXPORT bool operator==(const char *value, const ZString &zstring);
+inline bool operator==(const char *value, const ZString &zstring) {
+  return zstring == value;
+}
 /// The negation of `value == zstring`.
-BRINDLE_EXPORT bool operator!=(const char *value, const ZString &zstring);
+inline bool operator!=(const char *value, const ZString &zstring) {
+  return !(zstring == value);
+}
 /// Equal over the shorter of the two lengths, as between two views.
 BRINDLE_EXPORT bool operator==(const ZString &zstring,
                                const std::string &string);

@@ -32,6 +32,27 @@ private:
   ScopedLogSink registration_{*this};
 };
 
+// A log listener that keeps only the count of lines and the last line, so
+// that threads may log into it for long without its memory growing;
+// registered for its own lifetime as CapturingListener is.
+class LastLineListener : public brindle::LogListener {
+public:
+  LastLineListener() = default;
+  LastLineListener(const LastLineListener &) = delete;
+  LastLineListener &operator=(const LastLineListener &) = delete;
+
+  void logLine(const std::string &line) override {
+    last = line;
+    ++count;
+  }
+
+  std::string last;
+  long count = 0;
+
+private:
+  ScopedLogSink registration_{*this};
+};
+
 // The part of a log line after its prefix "<seconds>.<9 digits> [<tid>]":
 // the label, the caller's text and the newline. Empty when the line does not
 // begin with a prefix of exactly that shape.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-inline const std::string kChildPassed = "exited with 0";
+inline const std::string kChildPassed = "passed";
 
 // Ends the whole test program by SIGALRM if the scope has not been left
 // within `seconds`: a bounded wait for the parent's side of a test.
@@ -32,25 +33,47 @@ public:
 // Seconds a child may run before SIGALRM ends it.
 const unsigned kChildSeconds = 10;
 
+// A child that startChild made: its id (-1 when none was made) and the read
+// end of the pipe on which it tells its check's result.
+struct StartedChild {
+  pid_t id;
+  int verdict;
+};
+
+// The bytes a child writes on its pipe.
+const char kCheckPassed = 'P';
+const char kCheckFailed = 'F';
+
 // What became of `child`, waited for at most a few seconds longer than its
-// own alarm allows.
-inline std::string waitForChild(pid_t child) {
+// own alarm allows: kChildPassed when its check passed or, for a child that
+// replaced its program, when that program exited with 0.
+inline std::string waitForChild(StartedChild child) {
+  if (child.id < 0)
+    return "not made";
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::seconds(kChildSeconds + 5);
   int status = 0;
   pid_t waited;
-  while ((waited = ::waitpid(child, &status, WNOHANG)) == 0) {
+  while ((waited = ::waitpid(child.id, &status, WNOHANG)) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
+      ::kill(child.id, SIGKILL);
+      ::waitpid(child.id, &status, 0);
+      ::close(child.verdict);
       return "still running at the deadline";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (waited != child)
+  char verdict = 0;
+  bool told = ::read(child.verdict, &verdict, 1) == 1;
+  ::close(child.verdict);
+  if (waited != child.id)
     return "not waited for";
+  if (told)
+    return verdict == kCheckPassed ? kChildPassed : "failed its check";
   if (WIFEXITED(status))
-    return "exited with " + std::to_string(WEXITSTATUS(status));
+    return WEXITSTATUS(status) == 0
+               ? kChildPassed
+               : "exited with " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status))
     return WTERMSIG(status) == SIGALRM
                ? std::string("hung, ended by its alarm")
@@ -59,20 +82,37 @@ inline std::string waitForChild(pid_t child) {
 }
 
 // Makes a child with `makeChild` (fork() or anything that returns like it)
-// and runs `check` in it; returns the child's outcome, kChildPassed when the
-// check returned true. The child leaves by the exit_group system call, running
-// nothing of the parent's: not even a sanitizer's exit checks, which would
-// report the parent's threads and heap as the child's own.
+// and runs `check` in it, under its alarm. The child tells the result on a
+// pipe and ends itself by SIGKILL, running nothing of the parent's on its way
+// out: not even a sanitizer's or valgrind's exit checks, which would report
+// the parent's other threads and their heap as the child's own. The pipe
+// closes if the child replaces its program, whose exit status then counts.
 template <typename MakeChild, typename Check>
-std::string inChild(MakeChild makeChild, Check check) {
+StartedChild startChild(MakeChild makeChild, Check check) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    return {-1, -1};
   pid_t child = makeChild();
-  if (child < 0)
-    return "not made";
   if (child == 0) {
     ::alarm(kChildSeconds);
-    ::syscall(SYS_exit_group, check() ? 0 : 1);
+    char verdict = check() ? kCheckPassed : kCheckFailed;
+    ssize_t written = ::write(ends[1], &verdict, 1);
+    (void)written;
+    ::kill(static_cast<pid_t>(::syscall(SYS_getpid)), SIGKILL);
   }
-  return waitForChild(child);
+  ::close(ends[1]);
+  if (child < 0) {
+    ::close(ends[0]);
+    return {-1, -1};
+  }
+  return {child, ends[0]};
+}
+
+// Runs `check` in a child made by `makeChild` as startChild does and returns
+// the child's outcome, kChildPassed when the check returned true.
+template <typename MakeChild, typename Check>
+std::string inChild(MakeChild makeChild, Check check) {
+  return waitForChild(startChild(makeChild, check));
 }
 
 #endif

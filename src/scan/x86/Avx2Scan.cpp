@@ -100,33 +100,108 @@ bool tooManyMisses(size_t misses, size_t scanned) {
   return misses > 64 + scanned / 8;
 }
 
+// The needle's first and last bytes in every lane, and the distance between
+// them: a candidate is a position at which both match.
+struct NeedleEnds {
+  __m256i first;
+  __m256i last;
+  size_t reach; // n - 1
+
+  // All ones in each lane of the 32 positions from p that is a candidate.
+  // Reads the 32 bytes at p and those at p + reach.
+  __m256i candidatesAt(const char *p) const {
+    const __m256i head =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i tail =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + reach));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(head, first),
+                            _mm256_cmpeq_epi8(tail, last));
+  }
+};
+
+uint32_t laneBits(__m256i lanes) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+// The first of the candidates p + i, for each bit i of `candidates`, where
+// the whole needle matches; null when none does. Counts each that does not
+// in `misses`.
+char *firstMatch(char *p, uint32_t candidates, const char *needle, size_t n,
+                 size_t &misses) {
+  for (; candidates; candidates &= candidates - 1) {
+    char *at = p + __builtin_ctz(candidates);
+    if (std::memcmp(at + 1, needle + 1, n - 2) == 0)
+      return at;
+    ++misses;
+  }
+  return nullptr;
+}
+
 // Candidates are positions whose first and last bytes match the needle's;
-// only they are compared whole.
-char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
-  const __m256i first = _mm256_set1_epi8(needle[0]);
-  const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+// only they are compared whole. In most texts they are rare, so that four
+// vectors a round are tested at once, and only a round that holds one is
+// looked at vector by vector. Every load lies within the range: the second
+// of each pair reaches n - 1 further.
+char *findByNeedleEnds(char *p, const char *stop, const char *needle,
+                       size_t n) {
+  const NeedleEnds ends{_mm256_set1_epi8(needle[0]),
+                        _mm256_set1_epi8(needle[n - 1]), n - 1};
   const char *begin = p;
   size_t misses = 0;
-  // Both loads must lie within the range: the second reaches n - 1 further.
-  while (static_cast<size_t>(stop - p) >= n - 1 + 32) {
-    __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    __m256i tail =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + n - 1));
-    uint32_t candidates =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-            _mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
-    for (; candidates; candidates &= candidates - 1) {
-      char *at = p + __builtin_ctz(candidates);
-      if (std::memcmp(at + 1, needle + 1, n - 2) == 0)
-        return at;
-      ++misses;
+  for (; static_cast<size_t>(stop - p) >= n - 1 + 128; p += 128) {
+    const __m256i round[4] = {ends.candidatesAt(p), ends.candidatesAt(p + 32),
+                              ends.candidatesAt(p + 64),
+                              ends.candidatesAt(p + 96)};
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(round[0], round[1]),
+                                        _mm256_or_si256(round[2], round[3]));
+    if (_mm256_testz_si256(any, any))
+      continue;
+    for (ptrdiff_t i = 0; i < 4; ++i)
+      if (char *hit =
+              firstMatch(p + 32 * i, laneBits(round[i]), needle, n, misses))
+        return hit;
+    if (tooManyMisses(misses, static_cast<size_t>(p + 128 - begin))) {
+      p += 128;
+      return static_cast<char *>(
+          memmem(p, static_cast<size_t>(stop - p), needle, n));
     }
-    p += 32;
-    if (tooManyMisses(misses, static_cast<size_t>(p - begin)))
-      break;
   }
+  for (; static_cast<size_t>(stop - p) >= n - 1 + 32; p += 32)
+    if (char *hit =
+            firstMatch(p, laneBits(ends.candidatesAt(p)), needle, n, misses))
+      return hit;
   return static_cast<char *>(
       memmem(p, static_cast<size_t>(stop - p), needle, n));
+}
+
+// Whether memchr, which finds a byte at the speed of memory, has met the
+// needle's first byte too often to lead the search: more than a few times,
+// and more than once in every kLeadSpacing bytes scanned.
+bool leadsTooOften(size_t leads, size_t scanned) {
+  const size_t kLeadSpacing = 1024;
+  return leads > 8 + scanned / kLeadSpacing;
+}
+
+// Led by memchr for the needle's first byte while that byte is rare in the
+// text, as it is in much binary data; past too many meetings, by the pairs
+// of the needle's first and last bytes.
+char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
+  const char *begin = p;
+  for (size_t leads = 1;; ++leads) {
+    // The last position at which a match fits is stop - n.
+    auto *at = static_cast<char *>(
+        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
+    if (!at)
+      return nullptr;
+    if (at[n - 1] == needle[n - 1] &&
+        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
+      return at;
+    p = at + 1;
+    if (static_cast<size_t>(stop - p) < n)
+      return nullptr;
+    if (leadsTooOften(leads, static_cast<size_t>(p - begin)))
+      return findByNeedleEnds(p, stop, needle, n);
+  }
 }
 
 __attribute__((always_inline)) inline uint32_t

@@ -31,6 +31,9 @@ const size_t kSmallSet = 16;
 // How far that compare goes before the table, dearer to build but cheaper
 // per byte, takes over.
 const ptrdiff_t kSmallScanBytes = 64;
+// The bytes a scan tests inline before it calls out for the rest, which
+// most token scans never reach.
+const ptrdiff_t kFirstStretch = 32;
 
 // Up to 16 members in the lanes of a register, for the string compare, which
 // gives the same answer whatever members repeat.
@@ -62,6 +65,25 @@ SmallSet smallSet(const char *members, size_t count) {
 constexpr int kFirstMember =
     _SIDD_UBYTE_OPS | _SIDD_CMP_EQUAL_ANY | _SIDD_LEAST_SIGNIFICANT;
 constexpr int kFirstNonMember = kFirstMember | _SIDD_MASKED_NEGATIVE_POLARITY;
+
+// The index of the first of the 16 bytes at p whose membership is kMember,
+// or 16, by the compare of implicit lengths, which is the cheaper: the set's
+// lanes end at their first zero, and the text at its first zero byte. A
+// zero byte is never a member, so for non-members, taken with the bytes
+// after it as non-members, the answer stands; for members, a member after
+// it would go unseen, and the compare of explicit lengths decides.
+template <bool kMember>
+__attribute__((always_inline)) inline int firstPicked(const SmallSet &set,
+                                                      const char *p) {
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  if (!kMember)
+    return _mm_cmpistri(set.lanes, text,
+                        kFirstMember | _SIDD_NEGATIVE_POLARITY);
+  int at = _mm_cmpistri(set.lanes, text, kFirstMember);
+  if (at == 16 && _mm_cmpistrz(set.lanes, text, kFirstMember))
+    at = _mm_cmpestri(set.lanes, set.used, text, 16, kFirstMember);
+  return at;
+}
 
 // The first byte of [p, to) that the compare picks, or `to`; the bytes of
 // [from, p) have been passed already. The bytes after the last whole vector
@@ -278,6 +300,19 @@ char *scanByVectors(const Members &members, char *p, char *stop) {
   return hits ? last + __builtin_ctz(hits) : stop;
 }
 
+// scanFewMembers past its first vector, from p on: out of line, so that a
+// scan that ends in its first vector needs no frame for what follows.
+template <class Lanes, bool kMember, int kCount>
+__attribute__((noinline)) char *scanFewMembersOnward(char *p, char *stop,
+                                                     const char *set) {
+  // A long run is looked up by one shuffle a vector where the members allow.
+  if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
+      NibbleMembers<Lanes>::fit(set, kCount))
+    return scanByVectors<Lanes, kMember>(NibbleMembers<Lanes>(set, kCount), p,
+                                         stop);
+  return scanByVectors<Lanes, kMember>(FewMembers<Lanes, kCount>(set), p, stop);
+}
+
 // The first byte of [from, stop) whose membership in the set's first
 // kCount bytes is kMember, or stop. Whole vectors are read while they lie
 // within the range; the last one ends flush at stop, over bytes already
@@ -298,32 +333,32 @@ char *scanFewMembers(char *from, char *stop, const char *set) {
   }
   const FewMembers<Lanes, kCount> few(set);
   const uint32_t membersToSought = kMember ? 0 : Lanes::kAll;
-  // Most scans end within their first vector.
-  if (uint32_t hits = few.membersAt(from) ^ membersToSought)
-    return from + __builtin_ctz(hits);
-  char *p = from + Lanes::kWidth;
-  // A long run is looked up by one shuffle a vector where the members allow.
-  if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
-      NibbleMembers<Lanes>::fit(set, kCount))
-    return scanByVectors<Lanes, kMember>(NibbleMembers<Lanes>(set, kCount), p,
-                                         stop);
-  return scanByVectors<Lanes, kMember>(few, p, stop);
+  // Most scans end within their first kFirstStretch bytes.
+  char *p = from;
+  for (ptrdiff_t i = 0; i < kFirstStretch / Lanes::kWidth; ++i) {
+    if (i > 0 && stop - p < Lanes::kWidth)
+      break;
+    if (uint32_t hits = few.membersAt(p) ^ membersToSought)
+      return p + __builtin_ctz(hits);
+    p += Lanes::kWidth;
+  }
+  return scanFewMembersOnward<Lanes, kMember, kCount>(p, stop, set);
 }
 
-// The first byte of [from, stop) whose membership in the C string `set` is
-// `member`, or stop. Past the string compare's first stretch, members that
-// allow it are looked up by one shuffle a vector in `Lanes`, the level's
-// widest vectors; the others by the level's table.
+// The first byte of [p, stop) whose membership in the `count` members of
+// the C string `set` (at most kSmallSet) is `member`, or stop; the bytes of
+// [from, p) have been passed already. The string compare takes the first
+// stretch; past it, members that allow it are looked up by one shuffle a
+// vector in `Lanes`, the level's widest vectors, the others by the level's
+// table.
 template <class Lanes>
-char *scanSet(char *from, char *stop, const char *set, bool member,
-              TableScan scanTable) {
-  size_t count = std::strlen(set);
-  if (count > kSmallSet)
-    return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
-  char *to = stop - from > kSmallScanBytes ? from + kSmallScanBytes : stop;
+__attribute__((noinline)) char *
+scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
+                 bool member, TableScan scanTable) {
+  char *to = stop - p > kSmallScanBytes ? p + kSmallScanBytes : stop;
   SmallSet small = smallSet(set, count);
-  char *p = member ? scanSmallSet<kFirstMember>(small, from, from, to)
-                   : scanSmallSet<kFirstNonMember>(small, from, from, to);
+  p = member ? scanSmallSet<kFirstMember>(small, from, p, to)
+             : scanSmallSet<kFirstNonMember>(small, from, p, to);
   if (p < to || p == stop)
     return p;
   if (NibbleMembers<Lanes>::fit(set, static_cast<int>(count))) {
@@ -334,10 +369,51 @@ char *scanSet(char *from, char *stop, const char *set, bool member,
   return scanByTable(small, p, stop, member, scanTable);
 }
 
+// The first byte of [from, stop) whose membership in the C string `set` is
+// `member`, or stop, for any set. A set too large for the string compare
+// goes to the table at once.
+template <class Lanes>
+__attribute__((noinline)) char *scanAnySet(char *from, char *stop,
+                                           const char *set, bool member,
+                                           TableScan scanTable) {
+  size_t count = std::strlen(set);
+  if (count > kSmallSet)
+    return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
+  return scanSmallSetFrom<Lanes>(from, from, stop, set, count, member,
+                                 scanTable);
+}
+
+// scanAnySet for a set of more than four members, whose first
+// kFirstStretch bytes, or 16 where the range holds fewer, are tried by the
+// string compare inline: a short scan then ends with no table. Out of line,
+// so that the frame its call of strlen needs is not made for smaller sets.
+template <class Lanes, bool kMember>
+__attribute__((noinline)) char *
+scanManyMembers(char *from, char *stop, const char *set, TableScan scanTable) {
+  if (stop - from < 16)
+    return scanAnySet<Lanes>(from, stop, set, kMember, scanTable);
+  size_t count = std::strlen(set);
+  if (count > kSmallSet)
+    return scanByTable(LargeSet{set, count}, from, stop, kMember, scanTable);
+  const SmallSet small = smallSet(set, count);
+  static_assert(kFirstStretch == 32, "two compares of 16 bytes");
+  int hit = firstPicked<kMember>(small, from);
+  if (hit < 16)
+    return from + hit;
+  const ptrdiff_t stretch = stop - from >= kFirstStretch ? kFirstStretch : 16;
+  if (stretch == kFirstStretch) {
+    hit = firstPicked<kMember>(small, from + 16);
+    if (hit < 16)
+      return from + 16 + hit;
+  }
+  return scanSmallSetFrom<Lanes>(from, from + stretch, stop, set, count,
+                                 kMember, scanTable);
+}
+
 // The set-scan entry points of a level: the first byte of [from, stop)
 // whose membership in the C string `set` is kMember, or stop. Sets of one
 // to four bytes are compared in the level's widest `Lanes`, larger ones go
-// to scanSet with the level's table lookup `scanTable`.
+// to scanManyMembers with the level's table lookup `scanTable`.
 template <class Lanes, TableScan scanTable, bool kMember>
 char *scanMembers(char *from, char *stop, const char *set) {
   using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
@@ -351,7 +427,7 @@ char *scanMembers(char *from, char *stop, const char *set) {
     return scanFewMembers<Lanes, Shorter, kMember, 3>(from, stop, set);
   if (set[4] == '\0')
     return scanFewMembers<Lanes, Shorter, kMember, 4>(from, stop, set);
-  return scanSet<Lanes>(from, stop, set, kMember, scanTable);
+  return scanManyMembers<Lanes, kMember>(from, stop, set, scanTable);
 }
 
 } // namespace
