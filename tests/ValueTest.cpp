@@ -1,9 +1,11 @@
 // Value tests and conversion: startsWith, the equals overloads, asInteger and
 // boolValue, and asInteger against the stream extraction it follows on
-// seeded random and adversarial texts. The views over table rows end flush
-// with a guard page, so a read past a view's end faults instead of passing
-// unnoticed.
+// seeded random and adversarial texts, word by word at every length and
+// alignment, and while the global locale changes. The views over table rows
+// end flush with a guard page, so a read past a view's end faults instead of
+// passing unnoticed.
 
+#include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
@@ -13,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using brindle::ZString;
 
@@ -122,6 +128,176 @@ TEST(ZStringAsInteger, FollowsTheStreamUnderAGroupingGlobalLocale) {
     GuardedBytes bytes{std::string(input)};
     EXPECT_EQ(bytes.view().asInteger(), plain::asInteger(input));
   }
+}
+
+// --- asInteger word by word --------------------------------------------------
+
+// asInteger reads up to eight digits at once as one word. Held against
+// stream extraction (PlainReference.h) at every length from 1 to 24 bytes and
+// from every start, so that each digit falls at every place of a word and the
+// word at every alignment; the bytes end flush against a guard page, so a
+// load past the view's end faults. The digits differ from each other, so
+// digits taken in the wrong order give another value whatever the machine's
+// byte order.
+
+namespace {
+
+const size_t kLongest = 24;
+
+// Bytes that end a number and lie close to the digits in value or in bits: a
+// word-wide test that takes one of them for a digit reads on.
+const std::string kNonDigits("/: \x00\x7f\xb0\xb9\xba\xcf\xff", 10);
+
+// asInteger of the bytes [begin, end) of `bytes`, which must be what stream
+// extraction gives.
+void expectSameValue(const GuardedBytes &bytes, size_t begin, size_t end) {
+  ZString view(bytes.data() + begin, end - begin);
+  ASSERT_EQ(plain::asInteger(bytes.data() + begin, end - begin),
+            view.asInteger())
+      << "asInteger of \""
+      << printable(std::string(bytes.data() + begin, end - begin)) << "\"";
+}
+
+// Every view of `text` that ends at the guard page.
+void expectSameFromEveryStart(const std::string &text) {
+  GuardedBytes bytes(text);
+  for (size_t begin = 0; begin < text.size(); ++begin)
+    ASSERT_NO_FATAL_FAILURE(expectSameValue(bytes, begin, text.size()));
+}
+
+} // namespace
+
+TEST(IntegerParse, DigitsOfEveryLengthFromEveryStart) {
+  std::mt19937 random(7001);
+  for (size_t length = 1; length <= kLongest; ++length)
+    for (const char *digits : {"0123456789", "9", "0", "12"})
+      ASSERT_NO_FATAL_FAILURE(
+          expectSameFromEveryStart(randomText(random, length, digits)));
+}
+
+// A digit after the view's end must not count: every view of a run of
+// digits, the guard page only after the last.
+TEST(IntegerParse, DigitsAfterTheViewDoNotCount) {
+  std::mt19937 random(7002);
+  for (size_t length = 1; length <= kLongest; ++length) {
+    GuardedBytes bytes(randomText(random, length, "123456789"));
+    for (size_t begin = 0; begin < length; ++begin)
+      for (size_t end = begin + 1; end <= length; ++end)
+        ASSERT_NO_FATAL_FAILURE(expectSameValue(bytes, begin, end));
+  }
+}
+
+TEST(IntegerParse, EachNonDigitEndsTheNumberAtEveryPlace) {
+  std::mt19937 random(7003);
+  for (size_t length = 1; length <= kLongest; ++length)
+    for (size_t place = 0; place < length; ++place)
+      for (char nonDigit : kNonDigits) {
+        std::string text = randomText(random, length, "0123456789");
+        text[place] = nonDigit;
+        GuardedBytes bytes(text);
+        ASSERT_NO_FATAL_FAILURE(expectSameValue(bytes, 0, length));
+      }
+}
+
+TEST(IntegerParse, SignsAndWhitespaceBeforeDigitsOfEveryLength) {
+  std::mt19937 random(7004);
+  for (size_t length = 1; length <= kLongest; ++length)
+    for (const char *lead : {"-", "+", " ", "\t-", " +"})
+      ASSERT_NO_FATAL_FAILURE(expectSameFromEveryStart(
+          lead + randomText(random, length, "0123456789")));
+}
+
+// --- asInteger and the global locale -----------------------------------------
+
+// asInteger reads a number as std::istream >> int does under the global locale
+// of the moment: its quick classic path must never outlive a switch to
+// another locale, nor hang a child forked while other threads parse. Each
+// result is checked against a fresh std::istringstream, which takes the
+// global locale when it is made.
+
+namespace {
+
+// Texts that the classic and the grouping locale read differently, and some
+// that both read alike.
+const std::vector<std::string> kTexts = {"1,000", "-12,345,678", "1,00",
+                                         "42",    " +7,777",     "abc"};
+
+// What std::istream >> int reads from `text` under `locale`.
+int streamRead(const std::string &text, const std::locale &locale) {
+  std::istringstream stream(text);
+  stream.imbue(locale);
+  int value = 0;
+  stream >> value;
+  return value;
+}
+
+} // namespace
+
+TEST(IntegerLocale, EachSwitchOfTheGlobalLocaleIsSeenByTheNextCall) {
+  ScopedGlobalLocale restore(std::locale::classic());
+  for (int round = 0; round < 6; ++round) {
+    std::locale::global(round % 2 ? groupingLocale() : std::locale::classic());
+    for (const std::string &text : kTexts)
+      EXPECT_EQ(ZString(text.data(), text.size()).asInteger(),
+                plain::asInteger(text))
+          << "'" << text << "' in round " << round;
+  }
+}
+
+TEST(IntegerLocale, ReadsByOneLocaleOrTheOtherWhileAThreadSwitchesThem) {
+  ScopedGlobalLocale restore(std::locale::classic());
+  ScopedAlarm bounded(60);
+  // Filled by index: growing a vector<int> here would put this file's
+  // checked copy of that code (the asan build's -D_GLIBCXX_SANITIZE_VECTOR)
+  // in place of the unchecked one GoogleTest's prebuilt library grows its own
+  // vector<int> with, and GoogleTest's next growth would report an overflow.
+  std::vector<int> classic(kTexts.size()), grouped(kTexts.size());
+  for (size_t i = 0; i < kTexts.size(); ++i) {
+    classic[i] = streamRead(kTexts[i], std::locale::classic());
+    grouped[i] = streamRead(kTexts[i], groupingLocale());
+  }
+  ASSERT_NE(classic[0], grouped[0]) << "the grouping locale groups nothing";
+
+  std::atomic<bool> done{false};
+  std::thread switcher([&done] {
+    for (unsigned n = 0; !done.load(std::memory_order_relaxed); ++n)
+      std::locale::global(n % 2 ? groupingLocale() : std::locale::classic());
+  });
+  // Until both locales have been seen, and at least a while beyond.
+  bool sawClassic = false, sawGrouped = false, wrong = false;
+  for (int pass = 0; !wrong && (pass < 20000 || !sawClassic || !sawGrouped);
+       ++pass) {
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+      int got = ZString(kTexts[i].data(), kTexts[i].size()).asInteger();
+      wrong = wrong || (got != classic[i] && got != grouped[i]);
+      if (classic[i] != grouped[i]) {
+        sawClassic = sawClassic || got == classic[i];
+        sawGrouped = sawGrouped || got == grouped[i];
+      }
+    }
+  }
+  done = true;
+  switcher.join();
+  EXPECT_FALSE(wrong) << "a result that neither locale gives";
+}
+
+TEST(IntegerLocale, AChildForkedWhileThreadsParseReadsNumbersAtOnce) {
+  ScopedAlarm bounded(60);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> parsers;
+  for (int n = 0; n < 3; ++n)
+    parsers.emplace_back([&done] {
+      ZString number("12345");
+      while (!done.load(std::memory_order_relaxed))
+        ASSERT_EQ(number.asInteger(), 12345);
+    });
+  for (int child = 0; child < 20; ++child)
+    EXPECT_EQ(
+        inChild(::fork, [] { return ZString("-1,000").asInteger() == -1; }),
+        kChildPassed);
+  done = true;
+  for (std::thread &parser : parsers)
+    parser.join();
 }
 
 // --- boolValue ---------------------------------------------------------------
@@ -356,9 +532,7 @@ namespace {
 
 void expectSameInteger(const std::string &text) {
   GuardedBytes bytes(text);
-  ZString view = bytes.view();
-  ASSERT_EQ(plain::asInteger(bytes.data(), bytes.size()), view.asInteger())
-      << "asInteger of \"" << printable(text) << "\"";
+  ASSERT_NO_FATAL_FAILURE(expectSameValue(bytes, 0, text.size()));
 }
 
 } // namespace
