@@ -299,12 +299,18 @@ int ZString::find(ZString comparator) {
 
 ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
-  // moves the line's end.
+  // moves the line's end. The usual line has neither before its LF.
   char *first = detail::scan::findEither(from, stop, '\n', '\r');
+  if (first && *first == '\n')
+    return {first, first + 1};
+  return lineAfterCr(first, stop);
+}
+
+// Out of line, so that the usual line's path saves no registers for it.
+__attribute__((noinline)) ZString::PieceEnd
+ZString::lineAfterCr(char *first, char *stop) {
   if (!first)
     return {stop, stop};
-  if (*first == '\n')
-    return {first, first + 1};
   // The usual CR: directly before the LF, which then ends the line.
   if (stop - first > 1 && first[1] == '\n')
     return {first, first + 2};
