@@ -253,16 +253,19 @@ void ZString::pop() {
 
 // --- Tokens and scans --------------------------------------------------------
 
-char *ZString::skipMembers(char *from, char *stop, const char *set) {
-  return detail::scan::skipMembers(from, stop, set);
+char *ZString::skipMembers(char *from, char *stop, const char *set,
+                           size_t count) {
+  return detail::scan::skipMembers(from, stop, set, count);
 }
 
-char *ZString::findMember(char *from, char *stop, const char *set) {
-  return detail::scan::findMember(from, stop, set);
+char *ZString::findMember(char *from, char *stop, const char *set,
+                          size_t count) {
+  return detail::scan::findMember(from, stop, set, count);
 }
 
 char *ZString::skipWhitespaceRun(char *from, char *stop) {
-  return detail::scan::skipMembers(from, stop, kWhitespace);
+  return detail::scan::skipMembers(from, stop, kWhitespace,
+                                   sizeof kWhitespace - 1);
 }
 
 ZString ZString::getTokenExclude(std::string exclude) {

@@ -23,19 +23,19 @@ bool contains(const ByteTable &table, char ch) {
   return (table.rows[rowOf(byte)] >> bitOf(byte)) & 1;
 }
 
-char *skipMembers(char *from, char *stop, const char *set) {
-  return scanBytewise(tableOf(set, std::strlen(set)), from, stop, false);
+char *skipMembers(char *from, char *stop, const char *set, size_t count) {
+  return scanBytewise(tableOf(set, count), from, stop, false);
 }
 
 // A lone member is sought by memchr; no table is built for it.
-char *findMember(char *from, char *stop, const char *set) {
-  if (set[0] == '\0' || from == stop)
+char *findMember(char *from, char *stop, const char *set, size_t count) {
+  if (count == 0 || from == stop)
     return stop;
-  if (set[1] == '\0') {
+  if (count == 1) {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
   }
-  return scanBytewise(tableOf(set, std::strlen(set)), from, stop, true);
+  return scanBytewise(tableOf(set, count), from, stop, true);
 }
 
 } // namespace
