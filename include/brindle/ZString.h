@@ -432,8 +432,8 @@ private:
   };
   /// The line from `from`, as goeol() takes it.
   static PieceEnd lineAt(char *from, char *stop);
-  /// The rest of lineAt() once its scan has met a CR at `first`, or no line
-  /// end at all (`first` null).
+  /// The rest of lineAt() once its scan has met a CR at `first` that no LF
+  /// follows, or no line end at all (`first` null).
   static PieceEnd lineAfterCr(char *first, char *stop);
   /// The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
