@@ -1,8 +1,10 @@
 // Reading files: File::readLine over a 64 MiB file of lines against
 // std::getline on a std::ifstream, and opening plus File::read of a 256 MiB
 // file against what a caller writes by hand: open, fstat, a new buffer of the
-// file's size and read(2) until it is full. The files are written once, into
-// a temporary directory removed at exit, and are read from the page cache.
+// file's size and read(2) until it is full; and against the same read(2) loop
+// into a buffer that was written before the run, so that its pages are mapped
+// already and only the copy is paid for. The files are written once, into a
+// temporary directory removed at exit, and are read from the page cache.
 
 #include "BenchGoal.h"
 #include "BenchSupport.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -119,22 +122,24 @@ void BM_ReadWhole_File(benchmark::State &state) {
   finish(state, input, got, input.size);
 }
 
-// open, fstat, a buffer of the file's size, read(2) until it is full.
-size_t readByHand(const std::string &path) {
+// open, fstat, read(2) until the file's size is read, into `buffer`, or into
+// a new buffer of that size when `buffer` is null; close.
+size_t readByHand(const std::string &path, char *buffer) {
   int fd = ::open(path.c_str(), O_RDONLY);
   struct stat status {};
   ::fstat(fd, &status);
   auto size = static_cast<size_t>(status.st_size);
-  std::unique_ptr<char[]> buffer(new char[size]);
+  std::unique_ptr<char[]> fresh(buffer ? nullptr : new char[size]);
+  char *into = buffer ? buffer : fresh.get();
   size_t filled = 0;
   while (filled < size) {
-    ssize_t got = ::read(fd, buffer.get() + filled, size - filled);
+    ssize_t got = ::read(fd, into + filled, size - filled);
     if (got <= 0)
       break;
     filled += static_cast<size_t>(got);
   }
   ::close(fd);
-  benchmark::DoNotOptimize(buffer.get());
+  benchmark::DoNotOptimize(into);
   return filled;
 }
 
@@ -143,7 +148,20 @@ void BM_ReadWhole_FstatRead(benchmark::State &state) {
   const TestFile &input = wholeFile();
   size_t got = 0;
   for (auto _ : state)
-    got = readByHand(input.path);
+    got = readByHand(input.path, nullptr);
+  finish(state, input, got, input.size);
+}
+
+// What reading costs without a page fault: the buffer is written once before
+// the run, so the kernel has mapped every page of it.
+void BM_ReadWhole_MappedRead(benchmark::State &state) {
+  bench::goal(state, 1.5);
+  const TestFile &input = wholeFile();
+  std::unique_ptr<char[]> buffer(new char[input.size]);
+  std::memset(buffer.get(), 0, input.size);
+  size_t got = 0;
+  for (auto _ : state)
+    got = readByHand(input.path, buffer.get());
   finish(state, input, got, input.size);
 }
 
@@ -153,3 +171,4 @@ BENCHMARK(BM_ReadLine_File)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLine_Getline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWhole_File)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWhole_FstatRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWhole_MappedRead)->Unit(benchmark::kMillisecond);

@@ -4,10 +4,11 @@
 // occur everywhere, and only its last byte, a digit, is rare. FindBinary
 // turns that round: 1 MiB of bytes of every value but one, which begins the
 // needle, so that a search led by the needle's first byte runs at memchr's
-// speed.
+// speed. Ours runs at every scan level.
 
 #include "BenchGoal.h"
 #include "BenchSupport.h"
+#include "ScanLevelBench.h"
 #include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
@@ -98,13 +99,21 @@ void timeStringViewFind(benchmark::State &state, TextMaker makeText) {
   countBytes(state, input);
 }
 
+// What the portable level is held to against the hand-written search.
+void portableGoal(benchmark::State &state) {
+  bench::scanLevelGoal(state, brindle::detail::ScanLevel::Portable,
+                       "StringView", 1.5);
+}
+
 void BM_Find_ZString(benchmark::State &state) {
   bench::describe(state, "find, 1 MiB");
+  portableGoal(state);
   timeZStringFind(state, findText);
 }
 
 void BM_FindBinary_ZString(benchmark::State &state) {
   bench::describe(state, "find in binary bytes, 1 MiB");
+  portableGoal(state);
   timeZStringFind(state, binaryFindText);
 }
 
@@ -146,9 +155,11 @@ void needleLengths(benchmark::internal::Benchmark *b) {
 
 } // namespace
 
-BENCHMARK(BM_Find_ZString)->Apply(needleLengths);
+const bool findAtEveryLevel =
+    bench::atEveryLevel("BM_Find_ZString", BM_Find_ZString, needleLengths);
 BENCHMARK(BM_Find_Memmem)->Apply(needleLengths);
 BENCHMARK(BM_Find_StringView)->Apply(needleLengths);
 BENCHMARK(BM_Find_BoyerMooreHorspool)->Apply(needleLengths);
-BENCHMARK(BM_FindBinary_ZString)->Apply(needleLengths);
+const bool findBinaryAtEveryLevel = bench::atEveryLevel(
+    "BM_FindBinary_ZString", BM_FindBinary_ZString, needleLengths);
 BENCHMARK(BM_FindBinary_StringView)->Apply(needleLengths);

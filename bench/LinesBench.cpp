@@ -1,8 +1,10 @@
 // Iterating lines: ZString::goeol against a memchr loop that, like goeol,
-// drops the CR of a CR LF, over 16 MiB of 80-byte lines.
+// drops the CR of a CR LF, over 16 MiB of 80-byte lines. Ours runs at every
+// scan level.
 
 #include "BenchGoal.h"
 #include "BenchSupport.h"
+#include "ScanLevelBench.h"
 #include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
@@ -80,5 +82,7 @@ void BM_Lines_Memchr(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Lines_ZString);
+const bool linesAtEveryLevel =
+    bench::atEveryLevel("BM_Lines_ZString", BM_Lines_ZString,
+                        [](benchmark::internal::Benchmark *) {});
 BENCHMARK(BM_Lines_Memchr);

@@ -1,10 +1,11 @@
 // Token scans: getTokenInclude / getTokenExclude against strspn / strcspn and
 // std::string_view::find_first_not_of / find_first_of. Each iteration takes
 // every token of a 64 KiB text in turn; every token is followed by one byte
-// that ends it, which the loop steps over.
+// that ends it, which the loop steps over. Ours runs at every scan level.
 
 #include "BenchGoal.h"
 #include "BenchSupport.h"
+#include "ScanLevelBench.h"
 #include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
@@ -109,8 +110,16 @@ template <bool members> size_t stringViewTokens(const TokenText &input) {
   return tokens;
 }
 
+// What the portable level, a word of eight bytes at a time, is held to
+// against the C library's scan.
+void portableGoal(benchmark::State &state, const char *anchor) {
+  bench::scanLevelGoal(state, brindle::detail::ScanLevel::Portable, anchor,
+                       state.range(1) == 16 ? 2.0 : 5.0);
+}
+
 void BM_TokenInclude_ZString(benchmark::State &state) {
   bench::describe(state, "getTokenInclude");
+  portableGoal(state, "Strspn");
   measure(state, true, viewTokens<true>);
 }
 
@@ -127,6 +136,7 @@ void BM_TokenInclude_FindFirstNotOf(benchmark::State &state) {
 
 void BM_TokenExclude_ZString(benchmark::State &state) {
   bench::describe(state, "getTokenExclude");
+  portableGoal(state, "Strcspn");
   measure(state, false, viewTokens<false>);
 }
 
@@ -147,9 +157,11 @@ void tokenShapes(benchmark::internal::Benchmark *b) {
 
 } // namespace
 
-BENCHMARK(BM_TokenInclude_ZString)->Apply(tokenShapes);
+const bool includeAtEveryLevel = bench::atEveryLevel(
+    "BM_TokenInclude_ZString", BM_TokenInclude_ZString, tokenShapes);
 BENCHMARK(BM_TokenInclude_Strspn)->Apply(tokenShapes);
 BENCHMARK(BM_TokenInclude_FindFirstNotOf)->Apply(tokenShapes);
-BENCHMARK(BM_TokenExclude_ZString)->Apply(tokenShapes);
+const bool excludeAtEveryLevel = bench::atEveryLevel(
+    "BM_TokenExclude_ZString", BM_TokenExclude_ZString, tokenShapes);
 BENCHMARK(BM_TokenExclude_Strcspn)->Apply(tokenShapes);
 BENCHMARK(BM_TokenExclude_FindFirstOf)->Apply(tokenShapes);

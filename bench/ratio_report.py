@@ -11,7 +11,10 @@ ZString, File or Log is ours, and every other variant with the same What and
 arguments is an anchor that it is compared with, measured in the same run.
 Each case states its own goal in the results (bench/BenchGoal.h): an anchor's
 counter "goal" is the highest ratio that meets it, our case's label says what
-it measures, and its counters "<name>_at_most" cap its counter <name>.
+it measures, and its counters "<name>_at_most" cap its counter <name>. Our
+case may also name a scan level (level:portable), which the anchors leave
+out, and state its own goal against an anchor for that level (counter
+goal_<anchor>, bench/ScanLevelBench.h), which stands in for the anchor's.
 Single-threaded cases compare CPU time, cases timed with UseRealTime compare
 wall-clock time. --chart draws each ratio as a bar beside its goal (needs
 matplotlib); --markdown writes the table as Markdown, and --publish writes
@@ -107,6 +110,12 @@ def verdict(goal, ratio, our_run):
     return text, "met" if met else "MISSED"
 
 
+def without_level(arguments):
+    """Our case's arguments without the scan level it names (level:portable):
+    the arguments of the anchors it is compared with."""
+    return "/".join(a for a in arguments.split("/") if a and not a.startswith("level:"))
+
+
 def rows(found):
     """(case, what it measures, anchor, our ns, anchor ns, ratio, goal,
     goal text, result) for each case of ours and each of its anchors."""
@@ -115,10 +124,11 @@ def rows(found):
             continue
         case = f"{what}_{ours}" + (f"/{arguments}" if arguments else "")
         measures = described(our_run.get("label") or what, arguments)
+        anchored = without_level(arguments)
         for (other, anchor, other_arguments), (anchor_ns, anchor_run) in found.items():
-            if other != what or other_arguments != arguments or anchor in OURS:
+            if other != what or other_arguments != anchored or anchor in OURS:
                 continue
-            goal = anchor_run.get(GOAL_COUNTER)
+            goal = our_run.get(f"{GOAL_COUNTER}_{anchor}", anchor_run.get(GOAL_COUNTER))
             if our_ns is None or anchor_ns is None:
                 yield case, measures, anchor, our_ns, anchor_ns, None, goal, "-", "ERROR"
                 continue

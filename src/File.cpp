@@ -1,16 +1,20 @@
 #include <brindle/File.h>
 
+#include "file/LineReader.h"
+
 #include <brindle/Exception.h>
 #include <brindle/Log.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,53 +23,64 @@ namespace brindle {
 namespace {
 
 const size_t kLineBufferSize = 4096;
-// Large enough that a line costs no read(2) of its own, small enough to stay
-// in the cache.
-const size_t kReadAheadSize = size_t{64} * 1024;
 
-// Only a regular file is read ahead by taking its bytes: on other descriptors
-// a successful lseek does not promise that bytes read too far can be given
-// back.
-// A pipe's waiting bytes are first looked at in pieces of this size, doubled
-// while no LF turns up: enough for most lines, little to copy for each.
-const size_t kFirstPeekSize = 1024;
-
-mode_t fileType(int fd) {
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 ? status.st_mode & S_IFMT : 0;
-}
-
-// tee(2) of up to `count` bytes waiting in the pipe `from`, waiting for bytes
-// as read(2) would: only when `from` is a blocking descriptor. (tee itself
-// would block on an empty pipe even when `from` is non-blocking.)
-ssize_t teeWaiting(int from, int to, size_t count) {
-  while (true) {
-    ssize_t seen = ::tee(from, to, count, SPLICE_F_NONBLOCK);
-    if (seen >= 0 || (errno != EINTR && errno != EAGAIN))
-      return seen;
-    if (errno == EAGAIN) {
-      int flags = ::fcntl(from, F_GETFL);
-      if (flags < 0 || (flags & O_NONBLOCK))
-        return -1; // as read(2) on an empty non-blocking pipe
-      struct pollfd ready = {from, POLLIN, 0};
-      ::poll(&ready, 1, -1);
+// The size of the kernel's transparent huge pages, or 0 where it has none.
+// Read once: it is fixed while the system runs.
+size_t hugePageSize() {
+  static const size_t size = [] {
+    char text[32] = {};
+    ssize_t got = -1;
+    int fd = ::open("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size",
+                    O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      got = ::read(fd, text, sizeof text);
+      ::close(fd);
     }
-  }
+    size_t bytes = 0;
+    if (got <= 0 || std::from_chars(text, text + got, bytes).ec != std::errc())
+      return size_t{0};
+    return (bytes & (bytes - 1)) == 0 ? bytes : 0;
+  }();
+  return size;
 }
 
-ssize_t readRetrying(int fd, char *into, size_t count) {
-  ssize_t got;
-  do {
-    got = ::read(fd, into, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
+// Whether a buffer of `size` bytes is large enough for huge pages: at least
+// four of them, so that small files cost no memory and no system call more.
+bool takesHugePages(size_t size) {
+  size_t page = hugePageSize();
+  return page != 0 && size / 4 >= page;
+}
+
+// `buffer` reallocated to `size` bytes, or null. A new buffer that takes
+// huge pages starts on a huge-page boundary, so that none of it is left to
+// small pages; realloc and free take it as any other.
+void *reallocate(void *buffer, size_t size) {
+  if (buffer || !takesHugePages(size))
+    return std::realloc(buffer, size);
+  void *aligned = nullptr;
+  return ::posix_memalign(&aligned, hugePageSize(), size) == 0 ? aligned
+                                                               : nullptr;
+}
+
+// Asks the kernel to back the huge pages that lie wholly inside the buffer
+// with huge pages: reading into fresh memory otherwise takes a page fault per
+// 4 KiB, which costs more than the copy. The advice changes no byte; where
+// the kernel has transparent huge pages switched off it changes nothing.
+void adviseHugePages(char *buffer, size_t size) {
+  if (!takesHugePages(size))
+    return;
+  size_t page = hugePageSize();
+  size_t misalignment = reinterpret_cast<uintptr_t>(buffer) % page;
+  size_t skipped = misalignment == 0 ? 0 : page - misalignment;
+  // At least four huge pages in size, so at least three whole ones inside.
+  size_t advised = (size - skipped) / page * page;
+  ::madvise(buffer + skipped, advised, MADV_HUGEPAGE);
 }
 
 } // namespace
 
 File::File(std::string fileName, int mode, int authority)
-    : buffer(nullptr), size(0), fd(-1), mEof(false), capacity(0), aheadBegin(0),
-      aheadEnd(0) {
+    : buffer(nullptr), size(0), fd(-1), mEof(false), capacity(0) {
   open(std::move(fileName), mode, authority);
 }
 
@@ -78,7 +93,8 @@ File::File(const char *fileName, int mode, int authority)
 File::~File() {
   // First of all, so that a delivery in progress still finds the file open.
   Log::unregister(this);
-  returnReadAhead();
+  if (lineReader)
+    lineReader->giveBack();
   ::close(fd);
   setBufferSize(0);
 }
@@ -101,167 +117,65 @@ void File::open(std::string fileName, int mode, int authority) {
 }
 
 void File::setBufferSize(size_t size) {
-  if (size == 0) {
+  reserve(size);
+  this->size = size;
+}
+
+void File::reserve(size_t bytes) {
+  if (bytes == capacity)
+    return;
+  if (bytes == 0) {
     std::free(buffer);
     buffer = nullptr;
   } else {
-    void *resized = std::realloc(buffer, size);
+    void *resized = reallocate(buffer, bytes);
     if (!resized)
       throw std::bad_alloc();
     buffer = static_cast<char *>(resized);
+    adviseHugePages(buffer, bytes);
   }
-  this->size = size;
-  capacity = size;
+  capacity = bytes;
 }
 
 int File::read() {
-  // Bytes only looked at in a pipe are still there for read(2).
-  if (peeking)
-    aheadBegin = aheadEnd = 0;
   // read(2) moves at most about 2 GiB at once; ask no more than an int holds.
   size_t request = std::min(size, static_cast<size_t>(INT_MAX));
-  size_t served = std::min(request, aheadEnd - aheadBegin);
-  if (served > 0)
-    std::memcpy(buffer, readAhead.data() + aheadBegin, served);
-  aheadBegin += served;
-  // With nothing served, even a request of 0 goes to read(2), which reports a
-  // directory or a write-only descriptor.
-  if (served == 0 || served < request) {
-    ssize_t got = ::read(fd, buffer + served, request - served);
-    // Bytes already taken from the read-ahead are delivered even when the
-    // read for the rest fails; the failure shows on the next call.
-    if (got < 0 && served == 0)
-      return -1;
-    served += got > 0 ? static_cast<size_t>(got) : 0;
-  }
-  setBufferSize(served);
-  return static_cast<int>(served);
+  ssize_t got = lineReader ? lineReader->read(buffer, request)
+                           : ::read(fd, buffer, request);
+  if (got < 0)
+    return -1;
+  setBufferSize(static_cast<size_t>(got));
+  return static_cast<int>(got);
 }
 
 int File::readLine() {
-  // A buffer that already has the line size is kept: resizing it to the same
-  // size would cost a realloc per line.
-  if (capacity != kLineBufferSize)
-    setBufferSize(kLineBufferSize);
+  setBufferSize(kLineBufferSize);
   size = 0;
-  // What was seen in a pipe may have been taken by another reader since.
-  if (peeking)
-    aheadBegin = aheadEnd = 0;
+  if (!lineReader)
+    lineReader = std::make_unique<LineReader>(fd);
   if (mEof) {
     // Past the end a byte-by-byte reader still takes one byte per call, so a
     // file that grows afterwards is consumed at exactly that pace.
-    if (fillReadAhead(1))
-      takeAhead(1);
+    lineReader->take(1);
     return 0;
   }
-  for (size_t peekSize = kFirstPeekSize;;
-       peekSize = std::min(2 * peekSize, kReadAheadSize)) {
-    if (!fillReadAhead(peekSize)) {
-      mEof = true;
-      break;
+  for (std::string_view piece; !(piece = lineReader->take(SIZE_MAX)).empty();) {
+    if (piece.back() == '\n') {
+      piece.remove_suffix(1);
+      appendToLine(piece);
+      return static_cast<int>(size);
     }
-    const char *begin = readAhead.data() + aheadBegin;
-    size_t available = aheadEnd - aheadBegin;
-    const char *lineFeed =
-        static_cast<const char *>(std::memchr(begin, '\n', available));
-    size_t wanted =
-        lineFeed ? static_cast<size_t>(lineFeed - begin) + 1 : available;
-    size_t taken = takeAhead(wanted);
-    if (taken < wanted) // the pipe changed under us: trust what was taken
-      lineFeed = static_cast<const char *>(std::memchr(begin, '\n', taken));
-    appendToLine(begin, lineFeed ? lineFeed : begin + taken);
-    if (lineFeed)
-      break;
+    appendToLine(piece);
   }
+  mEof = true;
   return static_cast<int>(size);
 }
 
-bool File::fillReadAhead(size_t peekSize) {
-  if (aheadBegin < aheadEnd)
-    return true;
-  if (readAhead.empty()) {
-    mode_t type = fileType(fd);
-    peeking = type == S_IFIFO;
-    readAhead.resize(type == S_IFREG || peeking ? kReadAheadSize : 1);
-  }
-  if (peeking)
-    return peekAhead(peekSize);
-  ssize_t got = readRetrying(fd, readAhead.data(), readAhead.size());
-  aheadBegin = 0;
-  aheadEnd = got > 0 ? static_cast<size_t>(got) : 0;
-  return got > 0;
-}
-
-bool File::peekAhead(size_t count) {
-  if (peekPipe.readEnd < 0) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-      return fallBackToByteReads();
-    peekPipe.readEnd = ends[0];
-    peekPipe.writeEnd = ends[1];
-  }
-  ssize_t seen = teeWaiting(fd, peekPipe.writeEnd, count);
-  if (seen < 0 && errno == EINVAL)
-    return fallBackToByteReads();
-  aheadBegin = aheadEnd = 0;
-  if (seen <= 0)
-    return false;
-  // The private pipe holds exactly what tee copied; empty it completely.
-  while (aheadEnd < static_cast<size_t>(seen)) {
-    ssize_t got = readRetrying(peekPipe.readEnd, readAhead.data() + aheadEnd,
-                               static_cast<size_t>(seen) - aheadEnd);
-    if (got <= 0)
-      return fallBackToByteReads();
-    aheadEnd += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool File::fallBackToByteReads() {
-  peeking = false;
-  readAhead.assign(1, '\0');
-  return fillReadAhead(1);
-}
-
-size_t File::takeAhead(size_t count) {
-  if (peeking) {
-    ssize_t got = readRetrying(fd, readAhead.data() + aheadBegin, count);
-    count = got > 0 ? static_cast<size_t>(got) : 0;
-    aheadEnd = aheadBegin + count; // the rest may no longer be in the pipe
-  }
-  aheadBegin += count;
-  return count;
-}
-
-void File::returnReadAhead() {
-  if (aheadBegin == aheadEnd)
-    return;
-  // Bytes only looked at are still in the pipe.
-  if (!peeking)
-    ::lseek(fd, -static_cast<off_t>(aheadEnd - aheadBegin), SEEK_CUR);
-  aheadBegin = aheadEnd = 0;
-}
-
-File::PeekPipe::~PeekPipe() {
-  if (readEnd >= 0) {
-    ::close(readEnd);
-    ::close(writeEnd);
-  }
-}
-
-void File::appendToLine(const char *from, const char *to) {
-  size_t needed = size + static_cast<size_t>(to - from);
-  if (needed > capacity) {
-    // Grown before anything is copied, so a failure leaves the line and the
-    // read-ahead as they were.
-    size_t grown = std::max(needed, capacity * 2);
-    void *resized = std::realloc(buffer, grown);
-    if (!resized)
-      throw std::bad_alloc();
-    buffer = static_cast<char *>(resized);
-    capacity = grown;
-  }
-  while (from < to) {
+void File::appendToLine(std::string_view bytes) {
+  size_t needed = size + bytes.size();
+  if (needed > capacity)
+    reserve(std::max(needed, capacity * 2));
+  for (const char *from = bytes.data(), *to = from + bytes.size(); from < to;) {
     const char *cr = static_cast<const char *>(
         std::memchr(from, '\r', static_cast<size_t>(to - from)));
     const char *runEnd = cr ? cr : to;
@@ -282,7 +196,8 @@ void File::write(const ZString &data) {
 void File::writeBytes(const char *bytes, size_t count) {
   // The write lands where the caller has read to, not where the read-ahead
   // left the descriptor.
-  returnReadAhead();
+  if (lineReader)
+    lineReader->giveBack();
   ssize_t written = ::write(fd, bytes, count);
   (void)written;
 }

@@ -51,9 +51,10 @@ void drain(int outFd, int errFd, RunResult &result) {
   }
 }
 
-// Runs `path` with the given arguments, no input, and both output streams
-// captured through pipes.
-RunResult run(const std::string &path, std::vector<std::string> arguments) {
+// Runs the program `command[0]` with the whole command as its arguments, no
+// input, and both output streams captured through pipes.
+RunResult run(std::vector<std::string> command) {
+  const std::string path = command.front();
   RunResult result;
   int out[2];
   int err[2];
@@ -68,10 +69,9 @@ RunResult run(const std::string &path, std::vector<std::string> arguments) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
 
-  arguments.insert(arguments.begin(), path);
   std::vector<char *> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string &argument : arguments)
+  argv.reserve(command.size() + 1);
+  for (std::string &argument : command)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
 
@@ -152,10 +152,19 @@ const char *const kDemoPath = BRINDLE_DEMO_PATH;
 const char *const kDemoPath = nullptr;
 #endif
 
+// The words a cross build puts before the demo's path to run it under the
+// emulator that runs the tests; none in a native build.
+#ifndef BRINDLE_DEMO_LAUNCHER
+#define BRINDLE_DEMO_LAUNCHER
+#endif
+
 // Runs the demo and expects the whole report, an empty standard error and
 // exit status 0.
 void expectCleanRun(std::vector<std::string> arguments) {
-  RunResult result = run(kDemoPath, std::move(arguments));
+  std::vector<std::string> command = {BRINDLE_DEMO_LAUNCHER};
+  command.emplace_back(kDemoPath);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  RunResult result = run(std::move(command));
   std::vector<std::string> report = lines(result.out);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0)

@@ -1,9 +1,11 @@
 // File against real descriptors that misbehave: reads interrupted by
-// signals, a device that refuses every write, files that change size behind
-// an open File, and zero bytes inside lines.
+// signals, a non-blocking pipe with nothing to read yet, a device that
+// refuses every write, files that change size behind an open File, and zero
+// bytes inside lines.
 
 #include <brindle/File.h>
 #include <brindle/Log.h>
+#include "ChildProcess.h"
 #include "ReadLineSteps.h"
 #include "ScopedLogSink.h"
 #include "TempDir.h"
@@ -141,6 +143,31 @@ TEST(FileInterruptedRead, ReadFailsWithEintrAndKeepsItsBuffer) {
   pipe.write("ab");
   EXPECT_EQ(file.read(), 2);
   EXPECT_EQ(file.asString(), "ab");
+}
+
+// --- A non-blocking pipe ---------------------------------------------------
+
+// read(2) fails with EAGAIN at once where a blocking descriptor would wait:
+// readLine takes that as the read error it is, ending the line and setting
+// eof(), and neither waits nor loses what arrives later.
+TEST(FileNonBlocking, NothingToReadYetFailsAtOnceAndLosesNothing) {
+  ScopedAlarm bound(30);
+  Pipe pipe;
+  File file(pipe.readName(), O_RDONLY | O_NONBLOCK, 0);
+  auto expectNothingYet = [&file] {
+    file.setBufferSize(16);
+    errno = 0;
+    EXPECT_EQ(file.read(), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(file.size, 16u);
+  };
+  expectNothingYet();
+  pipe.write("ab\ncd");
+  expectLines(file, {{"ab", false}, {"cd", true}});
+  expectNothingYet();
+  pipe.write("ef\n");
+  EXPECT_EQ(file.read(), 3);
+  EXPECT_EQ(file.asString(), "ef\n");
 }
 
 // --- A device that refuses every write ---------------------------------------

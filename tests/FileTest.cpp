@@ -224,6 +224,11 @@ TEST(FileBuffer, FailedAllocationThrowsAndChangesNothing) {
   EXPECT_EQ(file.buffer, buffer);
   EXPECT_EQ(file.size, 10u);
   EXPECT_EQ(file.asString(), "0123456789");
+  // A new buffer is allocated, not reallocated, and a large one differently.
+  File empty(dir.file("new"), O_RDWR | O_CREAT, 0600);
+  EXPECT_THROW(empty.setBufferSize(SIZE_MAX), std::bad_alloc);
+  EXPECT_EQ(empty.buffer, nullptr);
+  EXPECT_EQ(empty.size, 0u);
 }
 
 // --- Lines -------------------------------------------------------------------

@@ -19,8 +19,11 @@
 /// The constructors throw Exception "Error opening file <name>." when open(2)
 /// fails, leaving nothing allocated. The buffer is managed with realloc, so it
 /// may move whenever it is resized: views from asZString() are valid until the
-/// next setBufferSize, read or readLine. A File is used by one thread at a time
-/// and is never copied.
+/// next setBufferSize, read or readLine. A buffer of several huge pages that
+/// is allocated anew starts on a huge-page boundary (posix_memalign), and a
+/// buffer that large is advised to the kernel as huge-page memory, so that
+/// reading a large file costs a page fault per 2 MiB rather than per 4 KiB. A
+/// File is used by one thread at a time and is never copied.
 ///
 /// Every read, readLine and write behaves as if readLine took one byte per
 /// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
@@ -28,17 +31,21 @@
 /// descriptor's offset back just after the last byte delivered. Bytes appended
 /// to the file later are seen; bytes changed in place after they were read
 /// ahead are not. On a pipe or FIFO readLine looks at the bytes waiting in it
-/// without taking them (tee(2) into a private pipe) and then takes exactly the
-/// line, LF included, so another reader of the pipe still finds every byte
-/// after it. Other descriptors (terminals, sockets, devices) are read one byte
-/// per read(2).
+/// without taking them (tee(2) into a private pipe) and then asks read(2) for
+/// exactly the line, LF included, so a reader that takes over the pipe after
+/// the call finds every byte after the line. A reader that reads the pipe
+/// during the call may take some of the bytes looked at: the two then divide
+/// the bytes between them as two byte-at-a-time readers could, and bytes that
+/// read(2) returned past the LF are kept for the next readLine or read. Other
+/// descriptors (terminals, sockets, devices) are read one byte per read(2).
 
 #include <brindle/ZString.h>
 #include <brindle/brindle_export.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace brindle {
 
@@ -107,7 +114,8 @@ public:
   /// The member view re-aimed at the `size` bytes at `buffer`; every call
   /// returns the same object.
   ZString &asZString();
-  /// True once readLine has met the end of the file (or a read error).
+  /// True once readLine has met the end of the file, as a blocking read(2)
+  /// reports it (no writer left and nothing buffered), or a read error.
   bool eof() const;
   /// @}
 
@@ -124,45 +132,15 @@ private:
   ZString zstring;
   bool mEof;
   size_t capacity; ///< bytes allocated at buffer, never fewer than size
-  /// Bytes read ahead are readAhead[aheadBegin, aheadEnd). The block is sized
-  /// on the first readLine: 64 KiB for a regular file, where the bytes were
-  /// taken from the descriptor but not yet delivered, and for a pipe, where
-  /// they were only looked at and are still in it; 1 byte for anything else.
-  std::vector<char> readAhead;
-  size_t aheadBegin;
-  size_t aheadEnd;
-  /// The private pipe that tee(2) copies a pipe's waiting bytes into; both
-  /// ends are -1 until readLine first meets a pipe.
-  struct PeekPipe {
-    int readEnd = -1;
-    int writeEnd = -1;
-    PeekPipe() = default;
-    PeekPipe(const PeekPipe &) = delete;
-    PeekPipe &operator=(const PeekPipe &) = delete;
-    ~PeekPipe();
-  } peekPipe;
-  /// True while readLine peeks at a pipe rather than reading from it.
-  bool peeking = false;
+  class LineReader;
+  /// How readLine takes bytes from the descriptor; made by the first readLine.
+  std::unique_ptr<LineReader> lineReader;
 
   void open(std::string fileName, int mode, int authority);
-  /// Makes sure at least one byte waits in the read-ahead, looking at no more
-  /// than `peekSize` bytes of a pipe; false at the end of the file or on a
-  /// read error.
-  bool fillReadAhead(size_t peekSize);
-  /// Looks at up to `count` bytes waiting in the pipe without taking them.
-  /// Falls back to byte reads for good when the pipe cannot be peeked at.
-  bool peekAhead(size_t count);
-  /// Gives up peeking: from now on the descriptor is read one byte at a time.
-  bool fallBackToByteReads();
-  /// Delivers the first `count` bytes of the read-ahead: from a pipe it takes
-  /// exactly them, into the read-ahead's own bytes. Returns how many it
-  /// delivered, fewer only when the pipe held less than was looked at.
-  size_t takeAhead(size_t count);
-  /// Moves the descriptor's offset back over the bytes not yet delivered and
-  /// forgets them, so that the offset is the position the caller has reached.
-  void returnReadAhead();
-  /// Appends [from, to) to the line in the buffer, every CR dropped.
-  void appendToLine(const char *from, const char *to);
+  /// Reallocates the buffer to `bytes` bytes, leaving `size` as it is.
+  void reserve(size_t bytes);
+  /// Appends the bytes to the line in the buffer, every CR dropped.
+  void appendToLine(std::string_view bytes);
   void writeBytes(const char *bytes, size_t count);
 };
 

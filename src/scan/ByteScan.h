@@ -9,7 +9,7 @@
 // Each scan works on the bytes of [from, stop) and reads none outside them,
 // whatever their alignment or the pages around them. The work is done by
 // the entry points of the scan level in force, a table of functions that
-// each level defines in its own folder (portable/, x86/) and that
+// each level defines in its own folder (portable/, x86/, arm/) and that
 // ScanLevel.cpp chooses once at start-up. Splits have a home of their own,
 // Split.h, built on these entry points.
 
@@ -48,6 +48,9 @@ extern const ScanKernels portableKernels;
 #if BRINDLE_X86_VECTORS
 extern const ScanKernels sse42Kernels;
 extern const ScanKernels avx2Kernels;
+#endif
+#if BRINDLE_ARM_NEON
+extern const ScanKernels neonKernels;
 #endif
 
 // The level in force: the portable one until start-up has chosen.

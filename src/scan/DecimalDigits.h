@@ -4,7 +4,7 @@
 // The leading decimal digits of a range, read up to eight at a time, for
 // asInteger.
 
-#include "scan/Load.h"
+#include "scan/ByteWords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +21,16 @@ struct Digits {
 };
 
 // The `available` bytes at p, at most 8 of them, as a word with the first
-// byte lowest and zero above the last; no byte past them is read.
+// byte lowest and zero above the last, on either byte order; no byte past
+// them is read.
 inline uint64_t loadUpTo8(const char *p, size_t available) {
+  using words::loadFirstLowest;
   if (available >= 8)
-    return load<uint64_t>(p);
+    return loadFirstLowest<uint64_t>(p);
   if (available >= 4) // two overlapping halves
-    return load<uint32_t>(p) | uint64_t{load<uint32_t>(p + available - 4)}
-                                   << 8 * (available - 4);
+    return loadFirstLowest<uint32_t>(p) |
+           uint64_t{loadFirstLowest<uint32_t>(p + available - 4)}
+               << 8 * (available - 4);
   if (available == 0)
     return 0;
   // One to three bytes: the first, the middle and the last.
@@ -47,9 +50,9 @@ inline Digits leadingDigits(const char *from, const char *stop) {
   const uint64_t values =
       loadUpTo8(from, static_cast<size_t>(stop - from)) ^ 0x3030303030303030ULL;
   const uint64_t nonDigits =
-      ((values + 0x7676767676767676ULL) | values) & 0x8080808080808080ULL;
+      ((values + 0x7676767676767676ULL) | values) & words::kHigh;
   unsigned count =
-      nonDigits ? static_cast<unsigned>(__builtin_ctzll(nonDigits)) / 8 : 8;
+      nonDigits ? static_cast<unsigned>(words::firstFlagged(nonDigits)) : 8;
   if (count == 0)
     return {0, 0};
   // The digits move to the top; the bytes below them read as leading zeros.

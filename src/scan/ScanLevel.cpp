@@ -39,6 +39,10 @@ const Level kLevels[] = {
     {ScanLevel::Sse42, "sse42", &sse42Kernels, hasSse42},
     {ScanLevel::Avx2, "avx2", &avx2Kernels, hasAvx2},
 #endif
+#if BRINDLE_ARM_NEON
+    // Advanced SIMD is part of every aarch64 processor.
+    {ScanLevel::Neon, "neon", &neonKernels, always},
+#endif
 };
 
 // The last of the rows this machine supports: they are every row up to the

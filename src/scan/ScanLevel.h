@@ -7,7 +7,8 @@
 //
 // At start-up the scans take the widest level the processor supports,
 // lowered by the environment variable BRINDLE_SCAN_LEVEL when it names a
-// lower one ("portable", "sse42" or "avx2"); any other value is ignored.
+// lower one ("portable", "sse42", "avx2" or "neon"); any other value is
+// ignored.
 
 #include <cstddef>
 #include <vector>
@@ -15,12 +16,14 @@
 namespace brindle {
 namespace detail {
 
-// Each level includes the instruction sets of those before it. A build has
-// the levels that the choice in ScanLevel.cpp has a row for.
-enum class ScanLevel { Portable, Sse42, Avx2 };
+// Each level of a processor family (x86-64: Sse42, Avx2; 64-bit Arm: Neon)
+// includes the instruction sets of those before it in that family. A build
+// has the portable level and those of its own family that the choice in
+// ScanLevel.cpp has a row for.
+enum class ScanLevel { Portable, Sse42, Avx2, Neon };
 
-// "portable", "sse42" or "avx2": the names BRINDLE_SCAN_LEVEL takes;
-// "unknown" for a level this build lacks.
+// "portable", "sse42", "avx2" or "neon": the names BRINDLE_SCAN_LEVEL
+// takes; "unknown" for a level this build lacks.
 const char *scanLevelName(ScanLevel level);
 
 // The widest level this machine supports.

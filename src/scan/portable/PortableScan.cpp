@@ -1,10 +1,12 @@
-// The portable scan level: plain C++ and the C library's own searches, for
-// any processor. Wider levels use its table and its byte-wise scan for what
-// their vectors leave over.
+// The portable scan level: plain C++ words of eight bytes and the C
+// library's own searches, for any processor and either byte order. Wider
+// levels use its table and its byte-wise scan for what their vectors leave
+// over, and its searches where they have none of their own.
 
 #include "scan/portable/PortableScan.h"
 
 #include "scan/ByteScan.h"
+#include "scan/ByteWords.h"
 
 #include <cstring>
 #include <string.h> // memmem
@@ -15,6 +17,15 @@ namespace portable {
 
 namespace {
 
+using words::equalBytes;
+using words::firstFlagged;
+using words::kHigh;
+using words::kWordBytes;
+using words::loadWord;
+using words::nonZeroBytes;
+using words::repeated;
+using words::Word;
+
 unsigned rowOf(unsigned char byte) { return ((byte >> 3) & 16) | (byte & 15); }
 unsigned bitOf(unsigned char byte) { return (byte >> 4) & 7; }
 
@@ -23,19 +34,119 @@ bool contains(const ByteTable &table, char ch) {
   return (table.rows[rowOf(byte)] >> bitOf(byte)) & 1;
 }
 
-char *skipMembers(char *from, char *stop, const char *set, size_t count) {
-  return scanBytewise(tableOf(set, count), from, stop, false);
+// A set of one to four bytes, each repeated across a word.
+template <size_t N> struct FewBytes {
+  char bytes[N];
+  Word words[N];
+
+  explicit FewBytes(const char *set) {
+    for (size_t i = 0; i < N; ++i) {
+      bytes[i] = set[i];
+      words[i] = repeated(set[i]);
+    }
+  }
+  bool contains(char ch) const {
+    bool found = false;
+    for (char byte : bytes)
+      found |= ch == byte;
+    return found;
+  }
+  // A flag on each byte of `word` that is none of the members.
+  Word nonMembers(Word word) const {
+    Word flags = kHigh;
+    for (Word member : words)
+      flags &= nonZeroBytes(word ^ member);
+    return flags;
+  }
+};
+
+// The first byte of [from, stop) whose membership in `set` is `member`, or
+// stop: a word at a time, two per step, and the last word overlapping bytes
+// already found not to stop the scan, so that only a range shorter than a
+// word is tested byte by byte.
+template <size_t N>
+char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
+  const Word flip = member ? kHigh : 0;
+  auto stops = [&](const char *at) {
+    return set.nonMembers(loadWord(at)) ^ flip;
+  };
+  char *p = from;
+  for (; stop - p >= ptrdiff_t{2 * kWordBytes}; p += 2 * kWordBytes) {
+    Word first = stops(p);
+    Word second = stops(p + kWordBytes);
+    if (first | second)
+      return first ? p + firstFlagged(first)
+                   : p + kWordBytes + firstFlagged(second);
+  }
+  if (stop - from < ptrdiff_t{kWordBytes}) {
+    while (p < stop && set.contains(*p) != member)
+      ++p;
+    return p;
+  }
+  while (p != stop) {
+    char *at = stop - p >= ptrdiff_t{kWordBytes} ? p : stop - kWordBytes;
+    if (Word flags = stops(at))
+      return at + firstFlagged(flags);
+    p = at + kWordBytes;
+  }
+  return stop;
 }
 
-// A lone member is sought by memchr; no table is built for it.
+// The same for any set, with a table of the bytes the scan passes over,
+// four of them tested at once.
+char *scanTable(const char *set, size_t count, char *from, const char *stop,
+                bool member) {
+  unsigned char passes[256];
+  std::memset(passes, member ? 1 : 0, sizeof passes);
+  for (size_t i = 0; i < count; ++i)
+    passes[static_cast<unsigned char>(set[i])] = member ? 0 : 1;
+  auto passed = [&](const char *at) {
+    return passes[static_cast<unsigned char>(*at)];
+  };
+  char *p = from;
+  for (; stop - p >= 4; p += 4) {
+    // How many of the four pass before the first that does not.
+    unsigned first = passed(p);
+    unsigned two = first & passed(p + 1);
+    unsigned three = two & passed(p + 2);
+    if (!(three & passed(p + 3)))
+      return p + first + two + three;
+  }
+  while (p < stop && passed(p))
+    ++p;
+  return p;
+}
+
+// The first byte of [from, stop) whose membership in the `count` bytes of
+// `set` is `member`, or stop. Sets of up to four bytes are compared a word
+// at a time, which beats the table's set-up and its load for each byte;
+// larger ones are looked up in a table.
+char *scanSet(const char *set, size_t count, char *from, char *stop,
+              bool member) {
+  switch (count) {
+  case 0: return member ? stop : from;
+  case 1: return scanFew(FewBytes<1>(set), from, stop, member);
+  case 2: return scanFew(FewBytes<2>(set), from, stop, member);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, member);
+  case 4: return scanFew(FewBytes<4>(set), from, stop, member);
+  default: return scanTable(set, count, from, stop, member);
+  }
+}
+
+char *skipMembers(char *from, char *stop, const char *set, size_t count) {
+  return scanSet(set, count, from, stop, false);
+}
+
+// A lone member is sought by memchr, which the C library makes fast for
+// long runs; memchr is not given the null pointer of an empty view.
 char *findMember(char *from, char *stop, const char *set, size_t count) {
-  if (count == 0 || from == stop)
+  if (from == stop)
     return stop;
   if (count == 1) {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
   }
-  return scanBytewise(tableOf(set, count), from, stop, true);
+  return scanSet(set, count, from, stop, true);
 }
 
 } // namespace
@@ -61,9 +172,91 @@ char *scanBytewise(const ByteTable &table, char *from, const char *stop,
   return p;
 }
 
-char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
+namespace {
+
+// Needles up to this long are sought by their first and last bytes, a word
+// of candidates at a time, once memchr no longer leads; longer ones by
+// memmem, whose skips pay off.
+const size_t kWordSearchedNeedle = 4;
+
+// A candidate whose end bytes match but whose middle does not is a false
+// start. After one for every eight bytes searched, and a few more, memmem
+// takes over, so that a text made of the needle's end bytes costs no more
+// than a bounded number of compares for each byte.
+bool falseStartsCrowd(size_t falseStarts, const char *from, const char *at) {
+  return falseStarts > static_cast<size_t>(at - from) / 8 + 16;
+}
+
+char *memmemFrom(char *from, const char *stop, const char *needle, size_t n) {
   return static_cast<char *>(
       memmem(from, static_cast<size_t>(stop - from), needle, n));
+}
+
+// Each word of candidate starts is kept where both its first byte and the
+// byte n - 1 further on match the needle's ends; only those are compared in
+// full. The candidates left at the end, fewer than a word, are compared one
+// by one. Needles longer than a few bytes go to memmem, whose skips win.
+char *findByNeedleEnds(char *from, const char *stop, const char *needle,
+                       size_t n) {
+  if (n > kWordSearchedNeedle)
+    return memmemFrom(from, stop, needle, n);
+  const char *lastStart = stop - n;
+  const Word first = repeated(needle[0]);
+  const Word last = repeated(needle[n - 1]);
+  const char *middle = needle + 1;
+  const size_t middleLength = n - 2;
+  size_t falseStarts = 0;
+  char *p = from;
+  // Room for a whole word of starts, and so for the word n - 1 after it.
+  for (; lastStart - p >= ptrdiff_t{kWordBytes - 1}; p += kWordBytes) {
+    Word starts =
+        equalBytes(loadWord(p), first) & equalBytes(loadWord(p + n - 1), last);
+    for (; starts != 0; starts &= starts - 1) {
+      char *start = p + firstFlagged(starts);
+      if (std::memcmp(start + 1, middle, middleLength) == 0)
+        return start;
+      if (falseStartsCrowd(++falseStarts, from, start))
+        return memmemFrom(start + 1, stop, needle, n);
+    }
+  }
+  for (; p <= lastStart; ++p)
+    if (*p == needle[0] && std::memcmp(p + 1, middle, n - 1) == 0)
+      return p;
+  return nullptr;
+}
+
+// Whether memchr, which finds a byte at the speed of memory, has met the
+// needle's first byte too often to lead the search: more than a few times,
+// and more than once in every kLeadSpacing bytes scanned.
+bool leadsTooOften(size_t leads, size_t scanned) {
+  const size_t kLeadSpacing = 1024;
+  return leads > 8 + scanned / kLeadSpacing;
+}
+
+} // namespace
+
+char *findLedByFirstByte(char *from, const char *stop, const char *needle,
+                         size_t n, DenseSearch dense) {
+  char *p = from;
+  for (size_t leads = 1;; ++leads) {
+    // The last position at which a match fits is stop - n.
+    auto *at = static_cast<char *>(
+        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
+    if (!at)
+      return nullptr;
+    if (at[n - 1] == needle[n - 1] &&
+        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
+      return at;
+    p = at + 1;
+    if (static_cast<size_t>(stop - p) < n)
+      return nullptr;
+    if (leadsTooOften(leads, static_cast<size_t>(p - from)))
+      return dense(p, stop, needle, n);
+  }
+}
+
+char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
+  return findLedByFirstByte(from, stop, needle, n, findByNeedleEnds);
 }
 
 // Two memchr passes, the second only over the bytes before the first's hit.

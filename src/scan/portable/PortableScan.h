@@ -32,6 +32,16 @@ char *scanBytewise(const ByteTable &table, char *from, const char *stop,
 
 // The portable entry points of ByteScan.h's table.
 char *findBytes(char *from, const char *stop, const char *needle, size_t n);
+
+// A search for the n >= 2 bytes at `needle` in [from, stop), which holds at
+// least n bytes, as findBytes is: led by memchr for the needle's first byte
+// while that byte is rare in the text, as it is in much binary data, with
+// each meeting compared whole; once memchr has met it too often, `dense`
+// searches the rest. Every level's search for byte strings starts here.
+using DenseSearch = char *(*)(char *from, const char *stop, const char *needle,
+                              size_t n);
+char *findLedByFirstByte(char *from, const char *stop, const char *needle,
+                         size_t n, DenseSearch dense);
 char *findEither(char *from, const char *stop, char a, char b);
 size_t findEveryByte(char *from, const char *stop, char byte, char **found,
                      size_t max);

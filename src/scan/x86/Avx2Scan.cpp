@@ -174,34 +174,11 @@ char *findByNeedleEnds(char *p, const char *stop, const char *needle,
       memmem(p, static_cast<size_t>(stop - p), needle, n));
 }
 
-// Whether memchr, which finds a byte at the speed of memory, has met the
-// needle's first byte too often to lead the search: more than a few times,
-// and more than once in every kLeadSpacing bytes scanned.
-bool leadsTooOften(size_t leads, size_t scanned) {
-  const size_t kLeadSpacing = 1024;
-  return leads > 8 + scanned / kLeadSpacing;
-}
-
 // Led by memchr for the needle's first byte while that byte is rare in the
-// text, as it is in much binary data; past too many meetings, by the pairs
+// text (portable::findLedByFirstByte); past too many meetings, by the pairs
 // of the needle's first and last bytes.
 char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
-  const char *begin = p;
-  for (size_t leads = 1;; ++leads) {
-    // The last position at which a match fits is stop - n.
-    auto *at = static_cast<char *>(
-        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
-    if (!at)
-      return nullptr;
-    if (at[n - 1] == needle[n - 1] &&
-        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
-      return at;
-    p = at + 1;
-    if (static_cast<size_t>(stop - p) < n)
-      return nullptr;
-    if (leadsTooOften(leads, static_cast<size_t>(p - begin)))
-      return findByNeedleEnds(p, stop, needle, n);
-  }
+  return portable::findLedByFirstByte(p, stop, needle, n, findByNeedleEnds);
 }
 
 __attribute__((always_inline)) inline uint32_t

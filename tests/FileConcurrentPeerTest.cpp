@@ -1,0 +1,293 @@
+// File beside a peer that acts at the same time, for each shortcut File takes
+// through the kernel: a second reader drains the pipe that readLine peeks at
+// with tee(2); a writer appends to the file that readLine reads ahead of; a
+// thread forks again and again while large buffers, advised as huge pages,
+// are read, grown and shrunk. Whatever the timing, every byte must come out
+// as readers taking one byte per read(2) into plain memory would get it.
+// Each test runs under an alarm, so a hang fails it.
+
+#include "ChildProcess.h"
+#include "RandomText.h"
+#include "TempDir.h"
+#include <brindle/File.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using brindle::File;
+
+namespace {
+
+const unsigned kTestSeconds = 120;
+
+// `lines` lines of 0 to `longest` bytes, each ended by an LF. The other
+// bytes count up through the printable range, so that a byte lost, doubled
+// or moved shows in the count of its value or in the order of a reader's
+// bytes.
+std::string countingLines(std::mt19937 &random, size_t lines, size_t longest) {
+  std::string text;
+  unsigned counter = 0;
+  for (; lines > 0; --lines) {
+    size_t length = std::uniform_int_distribution<size_t>(0, longest)(random);
+    for (size_t i = 0; i < length; ++i, ++counter)
+      text += static_cast<char>('!' + counter % ('~' - '!' + 1));
+    text += '\n';
+  }
+  return text;
+}
+
+// Whether `taken` holds bytes of `stream` in the order they stand there.
+bool inStreamOrder(const std::string &taken, const std::string &stream) {
+  size_t at = 0;
+  for (char byte : taken) {
+    at = stream.find(byte, at);
+    if (at == std::string::npos)
+      return false;
+    ++at;
+  }
+  return true;
+}
+
+// Whether the bytes two readers took are together every byte of `stream`
+// once, each reader's in stream order: what two readers taking one byte per
+// read(2) could have divided between them.
+::testing::AssertionResult dividesStream(const std::string &one,
+                                         const std::string &other,
+                                         const std::string &stream) {
+  std::array<long, 256> count{};
+  for (char byte : stream)
+    ++count[static_cast<unsigned char>(byte)];
+  for (const std::string *taken : {&one, &other})
+    for (char byte : *taken)
+      --count[static_cast<unsigned char>(byte)];
+  for (size_t value = 0; value < count.size(); ++value)
+    if (count[value] != 0)
+      return ::testing::AssertionFailure()
+             << "byte " << value << " taken " << -count[value]
+             << " times more than written (" << one.size() << " + "
+             << other.size() << " bytes taken of " << stream.size() << ")";
+  if (!inStreamOrder(one, stream) || !inStreamOrder(other, stream))
+    return ::testing::AssertionFailure() << "bytes taken out of order";
+  return ::testing::AssertionSuccess();
+}
+
+// How the writer fills the pipe and how the second reader drains it.
+struct Pace {
+  const char *name;
+  size_t piece;                     // bytes per write(2)
+  std::chrono::microseconds pause;  // after each write
+  size_t otherRead;                 // bytes the second reader asks for
+};
+
+// What a File and a second reader took from one pipe.
+struct SharedRead {
+  std::string fileTook;    // the lines, each with the LF that ended it
+  std::string otherTook;   // in the order read
+  size_t linesWithLineFeeds = 0;
+  bool eofBeforeWriterClosed = false;
+};
+
+// Writes `content` into a pipe at `pace` from one thread, drains the pipe
+// from a second, and reads lines with a File until its eof().
+SharedRead readSharedPipe(const std::string &content, const Pace &pace) {
+  int ends[2];
+  if (::pipe(ends) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  SharedRead run;
+  std::atomic<bool> writerClosed{false};
+  {
+    File file("/proc/self/fd/" + std::to_string(ends[0]), O_RDONLY, 0);
+    std::thread writer([&] {
+      for (size_t done = 0; done < content.size();) {
+        ssize_t wrote = ::write(ends[1], content.data() + done,
+                                std::min(pace.piece, content.size() - done));
+        if (wrote <= 0)
+          break;
+        done += static_cast<size_t>(wrote);
+        std::this_thread::sleep_for(pace.pause);
+      }
+      writerClosed = true;
+      ::close(ends[1]);
+    });
+    std::thread other([&] {
+      std::vector<char> chunk(pace.otherRead);
+      for (ssize_t got; (got = ::read(ends[0], chunk.data(), chunk.size())) > 0;)
+        run.otherTook.append(chunk.data(), static_cast<size_t>(got));
+    });
+    while (true) {
+      file.readLine();
+      std::string line = file.asString();
+      run.linesWithLineFeeds += line.find('\n') != std::string::npos;
+      run.fileTook += line;
+      if (file.eof()) {
+        run.eofBeforeWriterClosed = !writerClosed;
+        break;
+      }
+      run.fileTook += '\n';
+    }
+    writer.join();
+    other.join();
+  }
+  ::close(ends[0]);
+  return run;
+}
+
+} // namespace
+
+TEST(FileSharedPipe, TwoReadersGetEveryByteOnceAndLinesHoldNoLineFeed) {
+  ScopedAlarm bound(kTestSeconds);
+  using std::chrono::microseconds;
+  const Pace paces[] = {
+      // A full pipe that both readers race for: what readLine looked at is
+      // often gone, or grown, by the time it reads.
+      {"writer far ahead, other reader in small reads", 1 << 16,
+       microseconds(0), 7},
+      {"writer far ahead, other reader in large reads", 1 << 16,
+       microseconds(0), 4096},
+      // A nearly empty pipe that the other reader empties as soon as bytes
+      // arrive, while the writer keeps it open: no early end of the file.
+      {"writer trickling, other reader in large reads", 5, microseconds(20),
+       4096},
+      {"writer trickling, other reader a byte at a time", 5,
+       microseconds(20), 1},
+  };
+  std::mt19937 random(20261221);
+  for (const Pace &pace : paces) {
+    SCOPED_TRACE(pace.name);
+    // Lines longer than a pipe holds, too, when the writer is far ahead.
+    std::string content =
+        pace.piece > 1000 ? countingLines(random, 8000, 300) +
+                                countingLines(random, 8, 100000)
+                          : countingLines(random, 1000, 40);
+    SharedRead run = readSharedPipe(content, pace);
+    EXPECT_EQ(run.linesWithLineFeeds, 0u);
+    EXPECT_FALSE(run.eofBeforeWriterClosed);
+    EXPECT_TRUE(dividesStream(run.fileTook, run.otherTook, content));
+  }
+}
+
+// readLine reads a regular file ahead in blocks, which often end where the
+// file ends at that moment. The reader here asks for each line only once the
+// writer has appended all of it, as a byte-by-byte reader would then get it
+// whole, so it never meets the end before the last line.
+TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20261222);
+  const std::string first = countingLines(random, 50, 200);
+  const std::string whole = first + countingLines(random, 5000, 200);
+  std::string path = dir.write("growing", first);
+  File file(path, O_RDONLY, 0);
+  std::atomic<size_t> written{first.size()};
+  // Appends in pieces that end anywhere, mid-line as well.
+  std::thread writer([&] {
+    std::mt19937 pieces(1);
+    for (size_t done = first.size(); done < whole.size();) {
+      size_t piece =
+          std::min<size_t>(1 + below(pieces, 3000), whole.size() - done);
+      appendFile(path, std::string_view(whole).substr(done, piece));
+      done += piece;
+      written = done;
+    }
+  });
+  std::string took;
+  for (size_t lineFeed; (lineFeed = whole.find('\n', took.size())) !=
+                        std::string::npos;) {
+    while (written <= lineFeed)
+      std::this_thread::yield();
+    file.readLine();
+    took += file.asString() + '\n';
+    if (file.eof())
+      break;
+  }
+  writer.join();
+  EXPECT_FALSE(file.eof());
+  EXPECT_TRUE(took == whole) << took.size() << " bytes delivered of "
+                             << whole.size();
+  EXPECT_EQ(file.readLine(), 0);
+  EXPECT_TRUE(file.eof());
+}
+
+// Whether `check` holds in a child forked now. The child hands its verdict
+// over a pipe and ends by SIGKILL, so that nothing runs in it at its exit:
+// not even a leak checker, which would count the memory of the parent's
+// other threads as the child's own and as lost.
+template <typename Check> bool holdsInChild(Check check) {
+  int verdict[2];
+  if (::pipe(verdict) != 0)
+    return false;
+  std::string outcome = inChild(::fork, [&] {
+    char byte = check() ? 'y' : 'n';
+    if (::write(verdict[1], &byte, 1) == 1)
+      ::kill(::getpid(), SIGKILL);
+    return false;
+  });
+  char byte = 'n';
+  bool told = ::read(verdict[0], &byte, 1) == 1;
+  ::close(verdict[0]);
+  ::close(verdict[1]);
+  return told && byte == 'y' &&
+         outcome == "killed by signal " + std::to_string(SIGKILL);
+}
+
+TEST(FileHugeBuffer, BytesSurviveForksGrowthAndShrinking) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20261223);
+  // Large enough for the huge-page path, with an odd tail.
+  const std::string content = randomText(random, (size_t{12} << 20) + 12345,
+                                         "abcdefghijklmnopqrstuvwxyz\n");
+  const std::string path = dir.write("large", content);
+  auto holdsContent = [&content](const File &file) {
+    return file.size >= content.size() &&
+           std::memcmp(file.buffer, content.data(), content.size()) == 0;
+  };
+  std::atomic<bool> reading{true};
+  std::atomic<int> failures{0};
+  // Forks while the readers fault their buffers in; each child checks a
+  // buffer of this thread's own, which moves as it grows and shrinks.
+  std::thread forker([&] {
+    File own(path, O_RDONLY, 0);
+    if (own.read() != static_cast<int>(content.size()))
+      ++failures;
+    for (size_t round = 0; reading; ++round) {
+      if (!holdsInChild([&] { return holdsContent(own); }))
+        ++failures;
+      own.setBufferSize(content.size() + (round % 4) * (size_t{3} << 20));
+      std::memset(own.buffer + content.size(), 'x',
+                  own.size - content.size());
+    }
+  });
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 2; ++reader)
+    readers.emplace_back([&] {
+      for (int round = 0; round < 6; ++round) {
+        File file(path, O_RDONLY, 0);
+        if (file.read() != static_cast<int>(content.size()) ||
+            !holdsContent(file))
+          ++failures;
+        file.setBufferSize(2 * content.size());
+        std::memset(file.buffer + content.size(), 'y', content.size());
+        file.setBufferSize(content.size());
+        if (!holdsContent(file))
+          ++failures;
+      }
+    });
+  for (std::thread &reader : readers)
+    reader.join();
+  reading = false;
+  forker.join();
+  EXPECT_EQ(failures, 0);
+}
