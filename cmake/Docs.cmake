@@ -30,6 +30,7 @@ if(BRINDLE_WERROR)
 endif()
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_QUIET YES)
-doxygen_add_docs(docs ${BRINDLE_PUBLIC_HEADERS} README.md
+# The benchmark table is a page of its own, which the README links to.
+doxygen_add_docs(docs ${BRINDLE_PUBLIC_HEADERS} README.md docs/benchmarks.md
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Building the API reference in ${DOXYGEN_OUTPUT_DIRECTORY}/html")

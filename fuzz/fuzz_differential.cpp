@@ -9,50 +9,22 @@
 // byte and a byte set, then the program: per step an operation byte, the
 // view's cursor, the second view's cursor and one argument byte.
 
-#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
+#include "LibraryOutcome.h"
 #include "PlainReference.h"
 #include "Require.h"
+#include "ScanLevelSweep.h"
 #include <brindle/ZString.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using brindle::ZString;
-
-// --- Plain versions of what PlainReference.h does not cover ------------------
-
-// strncmp over `count` positions where each side's end counts as a zero byte.
-int comparePadded(const char *a, size_t aLength, const char *b, size_t bLength,
-                  size_t count) {
-  std::string left(a, std::min(aLength, count));
-  std::string right(b, std::min(bLength, count));
-  left.resize(count, '\0');
-  right.resize(count, '\0');
-  return plain::compareAsStrncmp(left.data(), right.data(), count);
-}
-
-// The bytes of the view as c_str() must give them: as strncpy copies them.
-std::string plainCStr(const char *bytes, size_t length) {
-  std::string copy(length + 1, '\0');
-  for (size_t i = 0; i < length && bytes[i] != '\0'; ++i)
-    copy[i] = bytes[i];
-  return copy;
-}
-
-bool sameBytes(const char *a, const char *b, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (a[i] != b[i])
-      return false;
-  return true;
-}
 
 enum Operation : uint8_t {
   TokenInclude,
@@ -106,38 +78,18 @@ private:
   GuardedBytes &second;
   std::string set;
 
-  const char *base() const { return bytes.data(); }
-  size_t length() const { return bytes.size(); }
-
-  void requireOutcome(const ZString &view, ZString piece,
-                      const plain::Outcome &expected, const char *what) {
-    if (expected.piece)
-      require(piece.getData() == base() + expected.piece->offset &&
-                  piece.getLength() == expected.piece->length,
-              what);
-    else
-      require(piece.getData() == nullptr && piece.getLength() == 0, what);
-    require(view.getCursor() == base() + expected.cursor, what);
+  // The piece an operation returned, the cursor it left and its value, as
+  // the plain version gives them.
+  static void requireSame(const ZString &view, const ZString &piece,
+                          long long value, const plain::Outcome &expected,
+                          const char *what) {
+    require(observed(view, piece, value) == expected, what);
   }
 
-  void requireCursor(const ZString &view, const plain::Outcome &expected,
-                     long long value, const char *what) {
-    require(view.getCursor() == base() + expected.cursor &&
-                value == expected.value,
-            what);
-  }
-
-  void requireSplit(const ZString &view, std::vector<ZString> &sections,
-                    const plain::Sections &expected) {
-    require(sections.size() == expected.sections.size(), "split count");
-    require(view.getCursor() == base() + expected.cursor, "split cursor");
-    for (size_t i = 0; i < sections.size(); ++i) {
-      require(sections[i].getLength() == expected.sections[i].length,
-              "split section length");
-      if (length() != 0)
-        require(sections[i].getData() == base() + expected.sections[i].offset,
-                "split section start");
-    }
+  static void requireSameSplit(const ZString &view,
+                               const std::vector<ZString> &sections,
+                               const plain::Sections &expected) {
+    require(observedSplit(view, sections) == expected, "split");
   }
 
   void run(Operation op, ZString &view, size_t cursor, ZString &other,
@@ -146,81 +98,80 @@ private:
 
 void Differential::run(Operation op, ZString &view, size_t cursor,
                        ZString &other, size_t secondCursor, uint8_t argument) {
-  const char *b = base();
-  size_t n = length();
+  const char *b = bytes.data();
+  size_t n = bytes.size();
   const char *o = second.data();
   size_t on = second.size();
   const char *needle = o + secondCursor;
   size_t needleLength = on - secondCursor;
+  const char *text = set.c_str();
   switch (op) {
   case TokenInclude:
-    requireOutcome(view, view.getTokenInclude(set.c_str()),
-                   plain::getTokenInclude(b, n, cursor, set.c_str()),
-                   "getTokenInclude");
+    requireSame(view, view.getTokenInclude(text), 0,
+                plain::getTokenInclude(b, n, cursor, text), "getTokenInclude");
     break;
   case TokenExclude:
-    requireOutcome(view, view.getTokenExclude(set.c_str()),
-                   plain::getTokenExclude(b, n, cursor, set.c_str()),
-                   "getTokenExclude");
+    requireSame(view, view.getTokenExclude(text), 0,
+                plain::getTokenExclude(b, n, cursor, text), "getTokenExclude");
     break;
   case TokenExcludeString:
-    requireOutcome(view, view.getTokenExclude(set),
-                   plain::getTokenExclude(b, n, cursor, set.c_str()),
-                   "getTokenExclude(string)");
+    requireSame(view, view.getTokenExclude(set), 0,
+                plain::getTokenExclude(b, n, cursor, text),
+                "getTokenExclude(string)");
     break;
   case SkipWhitespace: {
     int skipped = view.skipWhitespace();
-    requireCursor(view, plain::skipWhitespace(b, n, cursor), skipped,
-                  "skipWhitespace");
+    requireSame(view, ZString(), skipped, plain::skipWhitespace(b, n, cursor),
+                "skipWhitespace");
     break;
   }
   case IfNextView: {
     bool matched = view.ifNext(other);
-    requireCursor(view, plain::ifNext(b, n, cursor, needle, needleLength),
-                  matched, "ifNext(view)");
+    requireSame(view, ZString(), matched,
+                plain::ifNext(b, n, cursor, needle, needleLength),
+                "ifNext(view)");
     require(other.getCursor() == needle, "ifNext moved the other cursor");
     break;
   }
   case IfNextText: {
-    bool matched = view.ifNext(set.c_str());
-    requireCursor(
-        view,
-        plain::ifNext(b, n, cursor, set.c_str(), std::strlen(set.c_str())),
-        matched, "ifNext(text)");
+    bool matched = view.ifNext(text);
+    requireSame(view, ZString(), matched,
+                plain::ifNext(b, n, cursor, text, std::strlen(text)),
+                "ifNext(text)");
     break;
   }
   case StartsWith: {
-    bool starts = view.startsWith(set.c_str());
-    plain::Outcome expected =
-        plain::ifNext(b, n, cursor, set.c_str(), std::strlen(set.c_str()));
-    require(starts == (expected.value != 0) && view.getCursor() == b + cursor,
+    bool starts = view.startsWith(text);
+    require(starts == plain::startsWith(b, n, cursor, text) &&
+                view.getCursor() == b + cursor,
             "startsWith");
     break;
   }
   case Find: {
     int distance = view.find(other);
-    requireCursor(view, plain::find(b, n, cursor, needle, needleLength),
-                  distance, "find");
+    requireSame(view, ZString(), distance,
+                plain::find(b, n, cursor, needle, needleLength), "find");
     break;
   }
   case SplitView:
     // The delimiter's getLength() bytes are taken from its start, not its
     // cursor.
-    requireSplit(view, view.split(other, argument),
-                 plain::split(b, n, cursor, o, needleLength, argument));
+    requireSameSplit(view, view.split(other, argument),
+                     plain::split(b, n, cursor, o, needleLength, argument));
     break;
   case SplitString: {
     std::string delimiter(needle, needleLength);
-    requireSplit(view, view.split(delimiter, argument),
-                 plain::split(b, n, cursor, needle, needleLength, argument));
+    requireSameSplit(
+        view, view.split(delimiter, argument),
+        plain::split(b, n, cursor, needle, needleLength, argument));
     break;
   }
   case Goeol:
-    requireOutcome(view, view.goeol(), plain::goeol(b, n, cursor), "goeol");
+    requireSame(view, view.goeol(), 0, plain::goeol(b, n, cursor), "goeol");
     break;
   case Container:
-    requireOutcome(view, view.getContainer(), plain::getContainer(b, n, cursor),
-                   "getContainer");
+    requireSame(view, view.getContainer(), 0, plain::getContainer(b, n, cursor),
+                "getContainer");
     break;
   case AsInteger:
     require(view.asInteger() == plain::asInteger(b, n), "asInteger");
@@ -234,80 +185,54 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
     break;
   }
   case Less:
-    require((view < other) ==
-                (comparePadded(b + cursor, n - cursor, needle, needleLength,
-                               std::min(n, on)) < 0),
+    require((view < other) == plain::less(b, n, cursor, o, on, secondCursor),
             "operator<");
     break;
   case Greater:
-    require((view > other) == (comparePadded(b, n, o, on, std::min(n, on)) > 0),
-            "operator>");
+    require((view > other) == plain::greater(b, n, o, on), "operator>");
     break;
   case Equal:
-    require((view == other) ==
-                (comparePadded(b, n, o, on, std::min(n, on)) == 0),
-            "operator==");
+    require((view == other) == plain::equal(b, n, o, on), "operator==");
     break;
   case NotEqual:
-    require((view != other) == (comparePadded(b, n, o, on, n) != 0),
-            "operator!=");
+    require((view != other) == plain::notEqual(b, n, o, on), "operator!=");
     break;
-  case NotEqualText: {
-    size_t width = std::strlen(set.c_str());
-    bool expected = width != n || !sameBytes(b, set.c_str(), n);
-    require((view != set.c_str()) == expected, "operator!=(text)");
+  case NotEqualText:
+    require((view != text) == !plain::sameBytes(b, n, text),
+            "operator!=(text)");
     break;
-  }
-  case EqualsView: {
-    bool expected = needleLength == n && plain::compareAsStrncmp(b, o, n) == 0;
-    require(view.equals(other) == expected, "equals(view)");
+  case EqualsView:
+    require(view.equals(other) == plain::equals(b, n, o, needleLength),
+            "equals(view)");
     break;
-  }
-  case EqualsText: {
-    size_t width = std::strlen(set.c_str());
-    bool expected = width == n && sameBytes(b, set.c_str(), n);
-    require(view.equals(set.c_str()) == expected, "equals(text)");
+  case EqualsText:
+    require(view.equals(text) == plain::sameBytes(b, n, text), "equals(text)");
     break;
-  }
-  case EqualsString: {
-    bool expected = set == std::string(b, n);
-    require(view.equals(set) == expected, "equals(string)");
+  case EqualsString:
+    require(view.equals(set) == plain::sameBytes(b, n, set), "equals(string)");
     break;
-  }
   case IfEqualsCount: {
-    size_t common = 0;
-    while (cursor + common < n && common < needleLength &&
-           b[cursor + common] == needle[common])
-      ++common;
+    plain::Outcome expected =
+        plain::ifEqualsCount(b, n, cursor, needle, needleLength);
     int count = view.ifEqualsCount(other);
-    require(count == static_cast<int>(common) &&
-                view.getCursor() == b + cursor + common &&
-                other.getCursor() == needle + common,
-            "ifEqualsCount");
+    requireSame(view, ZString(), count, expected, "ifEqualsCount");
+    require(other.getCursor() == needle + expected.value,
+            "ifEqualsCount moved the other cursor wrongly");
     break;
   }
   case IfCRLF: {
-    size_t kept = n;
-    if (kept > 0 && b[kept - 1] == '\n')
-      --kept;
-    if (kept > 0 && b[kept - 1] == '\r')
-      --kept;
     bool trimmed = view.ifCRLF();
-    view.reset();
-    require(trimmed == (kept != n) && view.getLength() == kept, "ifCRLF");
+    ZString whole(view);
+    whole.reset();
+    requireSame(view, whole, trimmed, plain::ifCRLF(b, n, cursor), "ifCRLF");
     break;
   }
-  case CStr: {
-    std::string expected = plainCStr(b, n);
-    require(sameBytes(view.c_str(), expected.data(), n + 1), "c_str");
+  case CStr:
+    require(std::string(view.c_str(), n + 1) == plain::cStr(b, n), "c_str");
     break;
-  }
-  case BoolValue: {
-    std::string whole(b, n);
-    bool expected = !(whole == "false" || whole == "0" || whole.empty());
-    require(view.boolValue() == expected, "boolValue");
+  case BoolValue:
+    require(view.boolValue() == plain::boolValue(b, n), "boolValue");
     break;
-  }
   case OperationCount: break;
   }
 }

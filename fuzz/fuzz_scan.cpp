@@ -7,12 +7,13 @@
 // a second view (the argument of the operations that take a view), then the
 // program: an operation byte followed by its arguments, repeated.
 
-#include "EveryScanLevel.h"
 #include "FuzzInput.h"
 #include "GuardedBytes.h"
+#include "PlainReference.h"
 #include "Require.h"
-#include "scan/SplitLimits.h"
+#include "ScanLevelSweep.h"
 #include "ViewFields.h"
+#include "scan/SplitLimits.h"
 #include <brindle/Exception.h>
 #include <brindle/ZString.h>
 
@@ -440,11 +441,9 @@ void ScanSession::runSplit(const std::vector<ZString> &sections, size_t maxSize,
 
 void ScanSession::runCStr() {
   Extent e = ViewFields::of(view);
-  const char *copy = view.c_str();
-  size_t kept = e.length ? strnlen(e.data, e.length) : 0;
-  require(std::memcmp(copy, e.data ? e.data : "", kept) == 0, "c_str bytes");
-  for (size_t i = kept; i <= e.length; ++i)
-    require(copy[i] == '\0', "c_str zero fill");
+  require(std::string(view.c_str(), e.length + 1) ==
+              plain::cStr(e.data, e.length),
+          "c_str");
 }
 
 void ScanSession::runSetCursor(char *target, const Extent &before) {

@@ -3,7 +3,7 @@
 // own. Every text ends exactly at an inaccessible page (GuardedBytes).
 
 #include "GuardedBytes.h"
-#include "ScanLevels.h"
+#include "ScanLevelSweep.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>

@@ -63,14 +63,15 @@ void releaseKeptBufferAtThreadEnd() {
 // buffer is freed with it.
 const std::ptrdiff_t kKeptBufferLimit = 4096;
 
-// Reaches the buffer pointers of a line's string buffer.
-struct LineBuffer : std::stringbuf {
+// Reads the put area of a line's string buffer, whose pointers std::stringbuf
+// keeps protected: a derived class may name them on any std::stringbuf.
+struct StringbufPutArea : std::stringbuf {
   static std::string_view finish(std::stringbuf &text) {
     if (!atEnd(text))
       text.pubseekoff(0, std::ios_base::end, std::ios_base::out);
     text.sputc('\n');
-    const char *begin = (text.*&LineBuffer::pbase)();
-    const char *end = (text.*&LineBuffer::pptr)();
+    const char *begin = (text.*&StringbufPutArea::pbase)();
+    const char *end = (text.*&StringbufPutArea::pptr)();
     return {begin, static_cast<size_t>(end - begin)};
   }
 
@@ -79,7 +80,8 @@ struct LineBuffer : std::stringbuf {
   // before the put position last moved past it; elsewhere, the answer is no.
   static bool atEnd(const std::stringbuf &text) {
 #ifdef __GLIBCXX__
-    return (text.*&LineBuffer::pptr)() >= (text.*&LineBuffer::egptr)();
+    return (text.*&StringbufPutArea::pptr)() >=
+           (text.*&StringbufPutArea::egptr)();
 #else
     (void)text;
     return false;
@@ -89,7 +91,8 @@ struct LineBuffer : std::stringbuf {
   // Bytes the buffer holds room for (the whole string's capacity while the
   // buffer writes into its own string).
   static std::ptrdiff_t room(const std::stringbuf &text) {
-    return (text.*&LineBuffer::epptr)() - (text.*&LineBuffer::pbase)();
+    return (text.*&StringbufPutArea::epptr)() -
+           (text.*&StringbufPutArea::pbase)();
   }
 };
 
@@ -106,7 +109,7 @@ std::ostringstream &&blankLineStream() {
 }
 
 std::string_view finishLine(std::stringbuf &line) {
-  return LineBuffer::finish(line);
+  return StringbufPutArea::finish(line);
 }
 
 // The blank stream's own buffer is freed. The blank stream is then as a new
@@ -115,7 +118,8 @@ std::string_view finishLine(std::stringbuf &line) {
 // anew.
 void keepLineBuffer(std::stringbuf &line) {
   StreamState &state = streamState;
-  if (state.ended || !state.blank || LineBuffer::room(line) > kKeptBufferLimit)
+  if (state.ended || !state.blank ||
+      StringbufPutArea::room(line) > kKeptBufferLimit)
     return;
   if (!state.keepsBuffers)
     releaseKeptBufferAtThreadEnd();

@@ -1,9 +1,9 @@
 #ifndef BRINDLE_TESTS_PLAIN_REFERENCE_H
 #define BRINDLE_TESTS_PLAIN_REFERENCE_H
 
-// Plain, obviously correct versions of ZString's scanning, searching,
-// splitting and conversion algorithms, one byte at a time, for tests and fuzz
-// targets to hold the fast library code against.
+// Plain, obviously correct versions of ZString's comparisons, scanning,
+// searching, splitting, value tests and conversion, one byte at a time, for
+// tests and fuzz targets to hold the fast library code against.
 //
 // Each function works on `length` bytes at `bytes` with the cursor `cursor`
 // bytes from their start (cursor <= length), and reports what the member
@@ -19,6 +19,7 @@
 
 #include "scan/SplitLimits.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <sstream>
@@ -87,17 +88,72 @@ inline Outcome skipWhitespace(const char *bytes, size_t length, size_t cursor) {
   return {std::nullopt, cursor, static_cast<long long>(cursor - start)};
 }
 
-// strncmp of `count` bytes at `a` and at `b`, both of which hold them.
-inline int compareAsStrncmp(const char *a, const char *b, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    auto ca = static_cast<unsigned char>(a[i]);
-    auto cb = static_cast<unsigned char>(b[i]);
+// strncmp over `positions` positions of the `aSize` bytes at `a` and the
+// `bSize` bytes at `b`, where a position past either side's end reads as a
+// zero byte.
+inline int compareWithEndsAsZero(const char *a, size_t aSize, const char *b,
+                                 size_t bSize, size_t positions) {
+  for (size_t i = 0; i < positions; ++i) {
+    unsigned char ca = i < aSize ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char cb = i < bSize ? static_cast<unsigned char>(b[i]) : 0;
     if (ca != cb)
       return ca < cb ? -1 : 1;
     if (ca == 0)
       return 0;
   }
   return 0;
+}
+
+// strncmp of `count` bytes at `a` and at `b`, both of which hold them.
+inline int compareAsStrncmp(const char *a, const char *b, size_t count) {
+  return compareWithEndsAsZero(a, count, b, count, count);
+}
+
+// True when the `length` bytes at `bytes` are exactly `value`, zero bytes
+// and all.
+inline bool sameBytes(const char *bytes, size_t length,
+                      std::string_view value) {
+  if (length != value.size())
+    return false;
+  for (size_t i = 0; i < length; ++i)
+    if (bytes[i] != value[i])
+      return false;
+  return true;
+}
+
+// --- Comparison operators between two views ----------------------------------
+//
+// The left view is `length` bytes at `bytes`, the right `otherLength` bytes at
+// `other`; both are compared as strncmp compares, each side's end reading as
+// a zero byte.
+
+// view < other: from both cursors, over the shorter of the whole lengths.
+inline bool less(const char *bytes, size_t length, size_t cursor,
+                 const char *other, size_t otherLength, size_t otherCursor) {
+  return compareWithEndsAsZero(bytes + cursor, length - cursor,
+                               other + otherCursor, otherLength - otherCursor,
+                               std::min(length, otherLength)) < 0;
+}
+
+// view > other: from both starts, over the shorter length.
+inline bool greater(const char *bytes, size_t length, const char *other,
+                    size_t otherLength) {
+  return compareWithEndsAsZero(bytes, length, other, otherLength,
+                               std::min(length, otherLength)) > 0;
+}
+
+// view == other: from both starts, over the shorter length, so that a view
+// equals every view it begins.
+inline bool equal(const char *bytes, size_t length, const char *other,
+                  size_t otherLength) {
+  return compareWithEndsAsZero(bytes, length, other, otherLength,
+                               std::min(length, otherLength)) == 0;
+}
+
+// view != other: from both starts, over the left view's length.
+inline bool notEqual(const char *bytes, size_t length, const char *other,
+                     size_t otherLength) {
+  return compareWithEndsAsZero(bytes, length, other, otherLength, length) != 0;
 }
 
 // ifNext with another view: the `needleLength` bytes at `needle` against the
@@ -108,6 +164,27 @@ inline Outcome ifNext(const char *bytes, size_t length, size_t cursor,
       compareAsStrncmp(bytes + cursor, needle, needleLength) != 0)
     return {std::nullopt, cursor, 0};
   return {std::nullopt, cursor + needleLength, 1};
+}
+
+// startsWith: ifNext's test of the C string `text`, without the move.
+inline bool startsWith(const char *bytes, size_t length, size_t cursor,
+                       const char *text) {
+  size_t width = 0;
+  while (text[width] != '\0')
+    ++width;
+  return ifNext(bytes, length, cursor, text, width).value != 0;
+}
+
+// ifEqualsCount: the run the bytes from the cursor share with the
+// `otherLength` bytes at `other`, zero bytes included; `value` is its length,
+// which both cursors move past.
+inline Outcome ifEqualsCount(const char *bytes, size_t length, size_t cursor,
+                             const char *other, size_t otherLength) {
+  size_t common = 0;
+  while (cursor + common < length && common < otherLength &&
+         bytes[cursor + common] == other[common])
+    ++common;
+  return {std::nullopt, cursor + common, static_cast<long long>(common)};
 }
 
 // find: ifNext at the entry cursor and at each later position up to and
@@ -194,6 +271,18 @@ inline Outcome goeol(const char *bytes, size_t length, size_t cursor) {
   return {Span{start, lineEnd - start}, cursor, 0};
 }
 
+// ifCRLF: one LF, then one CR, trimmed off the view's end. `piece` is what
+// is left of the whole view, the cursor is clamped into it, and `value` is 1
+// when a byte went.
+inline Outcome ifCRLF(const char *bytes, size_t length, size_t cursor) {
+  size_t kept = length;
+  if (kept > 0 && bytes[kept - 1] == '\n')
+    --kept;
+  if (kept > 0 && bytes[kept - 1] == '\r')
+    --kept;
+  return {Span{0, kept}, std::min(cursor, kept), kept != length ? 1 : 0};
+}
+
 // getContainer: the quoted or bracketed container at the cursor, delimiters
 // included; none, with the cursor unmoved, without an opener, and none, with
 // the cursor at the end, without the closer.
@@ -225,6 +314,31 @@ inline Outcome getContainer(const char *bytes, size_t length, size_t cursor) {
     ++cursor;
   }
   return {std::nullopt, cursor, 0};
+}
+
+// --- Whole-view value tests and conversion ----------------------------------
+
+// c_str: the whole view as strncpy copies it, and the terminator: `length`
+// + 1 bytes, all zero from the first zero byte on.
+inline std::string cStr(const char *bytes, size_t length) {
+  std::string copy(length + 1, '\0');
+  for (size_t i = 0; i < length && bytes[i] != '\0'; ++i)
+    copy[i] = bytes[i];
+  return copy;
+}
+
+// equals with another view: the whole view against the other's unparsed
+// length, then strncmp of that many bytes from both starts.
+inline bool equals(const char *bytes, size_t length, const char *other,
+                   size_t otherUnparsedLength) {
+  return otherUnparsedLength == length &&
+         compareAsStrncmp(bytes, other, length) == 0;
+}
+
+// boolValue: false only for "false", "0" and the empty view.
+inline bool boolValue(const char *bytes, size_t length) {
+  return !(sameBytes(bytes, length, "") || sameBytes(bytes, length, "false") ||
+           sameBytes(bytes, length, "0"));
 }
 
 // asInteger: the whole view read by `std::istringstream >> int` in the

@@ -1,17 +1,25 @@
-// The view itself: construction, comparison, output, whole-view operations,
-// terminated copies, copying versus assignment, and splitting. Views under
-// comparison and splitting end flush with a guard page, so a read past the
-// end of either side faults instead of passing unnoticed.
+// The view itself and how it meets ordinary C++: construction, output,
+// whole-view operations and substrings, terminated copies, copying versus
+// assignment, std::string_view in both directions, and const views and
+// arguments. Views over table rows end flush with a guard page, so a read
+// past the end faults instead of passing unnoticed.
 
 #include "GuardedBytes.h"
+#include "TempDir.h"
+#include "ViewExamples.h"
+#include <brindle/File.h>
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -36,6 +44,14 @@ static_assert(std::is_convertible_v<const char *, ZString>,
 static_assert(!std::is_constructible_v<ZString, std::string &&>,
               "a view of a temporary string would dangle");
 static_assert(!std::is_polymorphic_v<ZString>);
+static_assert(std::is_convertible_v<ZString, std::string_view>,
+              "a view passes wherever a std::string_view is taken");
+static_assert(std::is_constructible_v<ZString, std::string_view>);
+static_assert(!std::is_convertible_v<std::string_view, ZString>,
+              "only an explicit construction makes a view of a string_view");
+static_assert(std::is_convertible_v<std::string &, ZString>);
+static_assert(!std::is_convertible_v<const std::string &, ZString>,
+              "a const string converts only explicitly, through string_view");
 
 namespace {
 
@@ -46,18 +62,13 @@ public:
   const char *terminatedCopy() const { return cdata; }
 };
 
-std::vector<std::string> texts(const std::vector<ZString> &sections) {
-  std::vector<std::string> result;
-  for (const ZString &section : sections)
-    result.push_back(section.str());
-  return result;
-}
-
 std::string streamed(const ZString &view) {
   std::ostringstream os;
   os << view;
   return os.str();
 }
+
+std::string_view asStringView(std::string_view text) { return text; }
 
 } // namespace
 
@@ -93,111 +104,6 @@ TEST(ZStringConstruction, EveryConstructorViewsTheBytesInPlace) {
   ZString ofString(text);
   EXPECT_EQ(ofString.getData(), text.data());
   EXPECT_EQ(ofString.getLength(), text.size());
-}
-
-// --- Comparison --------------------------------------------------------------
-
-TEST(ZStringComparison, ComparesLikeStrncmpOverTheShorterLength) {
-  struct Case {
-    std::string lhs, rhs;
-    bool less, greater, equal, notEqual;
-  };
-  const Case cases[] = {
-      {"abc", "abc", false, false, true, false},
-      {"abc", "abd", true, false, false, true},
-      {"abd", "abc", false, true, false, true},
-      {"abC", "abc", true, false, false, true},
-      {"\x80", "\x7f", false, true, false, true}, // bytes are unsigned
-      {"\x7f", "\x80", true, false, false, true},
-      {"\xff", "\x01", false, true, false, true},
-      // Only the shorter length counts, so a view equals every view it
-      // begins; != runs over the left view's length alone.
-      {"abc", "abcdef", false, false, true, false},
-      {"abcdef", "abc", false, false, true, true},
-      {"ab", "abc", false, false, true, false},
-      {"", "abc", false, false, true, false},
-      {"abc", "", false, false, true, true},
-      {"", "", false, false, true, false},
-      // A zero byte both sides hold ends the comparison.
-      {"a\0b"s, "a\0c"s, false, false, true, false},
-      // The end of the shorter right view reads as a zero byte, which
-      // matches the left's zero byte and ends != as equal.
-      {"a\0b"s, "a", false, false, true, false},
-      {"a\0x"s, "ab", true, false, false, true}, // zero is below every byte
-      {"ab", "a\0x"s, false, true, false, true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.lhs) + " vs " +
-                 testing::PrintToString(c.rhs));
-    GuardedBytes lhsBytes(c.lhs), rhsBytes(c.rhs);
-    ZString lhs = lhsBytes.view(), rhs = rhsBytes.view();
-    EXPECT_EQ(lhs < rhs, c.less);
-    EXPECT_EQ(lhs > rhs, c.greater);
-    EXPECT_EQ(lhs == rhs, c.equal);
-    EXPECT_EQ(lhs != rhs, c.notEqual);
-  }
-}
-
-TEST(ZStringComparison, NotEqualToCStringComparesLengthsFirst) {
-  struct Case {
-    std::string view;
-    const char *text;
-    bool notEqual;
-  };
-  const Case cases[] = {
-      {"", ".", true},
-      {".", ".", false},
-      {"..", ".", true},
-      {"", "", false},
-      {"abc", "abd", true},
-      {"a\0c"s, "a", true}, // the same up to the zero, but longer
-      {"a\0"s, "a", true},  // the C string's terminator is not counted
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.view) + " vs " + c.text);
-    GuardedBytes bytes(c.view);
-    EXPECT_EQ(bytes.view() != c.text, c.notEqual);
-  }
-}
-
-TEST(ZStringComparison, LessStartsAtBothCursors) {
-  struct Case {
-    std::string lhs;
-    int lhsCursor;
-    std::string rhs;
-    int rhsCursor;
-    bool less;
-  };
-  const Case cases[] = {
-      {"xab", 1, "ac", 0, true}, // compares ab with ac
-      {"xab", 1, "ab", 0, false},
-      // The count comes from the whole lengths (4), so the left side runs out
-      // after one byte and its end reads as a zero byte.
-      {"xyzb", 3, "bbbb", 0, true},
-      {"ab", 0, "zzza", 3, false}, // 'b' against the right side's end
-      {"abc", 3, "abc", 3, false}, // both at their ends
-      {"abc", 3, "abc", 0, true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.lhs + "@" + std::to_string(c.lhsCursor) + " vs " + c.rhs +
-                 "@" + std::to_string(c.rhsCursor));
-    GuardedBytes lhsBytes(c.lhs), rhsBytes(c.rhs);
-    ZString lhs = lhsBytes.view(), rhs = rhsBytes.view();
-    lhs.incrementCursor(c.lhsCursor);
-    rhs.incrementCursor(c.rhsCursor);
-    EXPECT_EQ(lhs < rhs, c.less);
-  }
-}
-
-TEST(ZStringComparison, OtherOperatorsIgnoreTheCursors) {
-  ZString lhs("abc"), rhs("abd");
-  lhs.incrementCursor(2);
-  rhs.incrementCursor(1);
-  EXPECT_TRUE(rhs > lhs);
-  EXPECT_FALSE(lhs == rhs);
-  EXPECT_TRUE(lhs != rhs);
-  EXPECT_TRUE(lhs != "ab");
-  EXPECT_FALSE(lhs != "abc");
 }
 
 // --- Output ------------------------------------------------------------------
@@ -480,174 +386,100 @@ TEST(ZStringCopy, AssigningItselfOrItsOwnSectionIsSafe) {
   EXPECT_TRUE(record.getList().empty());
 }
 
-// --- Splitting ---------------------------------------------------------------
+// --- std::string_view --------------------------------------------------------
 
-namespace {
-
-struct SplitCase {
-  std::string text;
-  std::string delimiter;
-  size_t maxSize;
-  std::vector<std::string> sections;
-};
-
-const SplitCase splitCases[] = {
-    {"11111:22222:33333:44444", ":", 1, {"11111", "22222:33333:44444"}},
-    {"11111:22222:33333:44444", ":", 2, {"11111", "22222", "33333:44444"}},
-    {"11111:22222:33333:44444", ":", 0, {"11111", "22222", "33333", "44444"}},
-    {"abc", ":", 0, {"abc"}},
-    {"", ":", 0, {""}},
-    {"", "", 3, {""}}, // the empty view is one empty section, whatever else
-    {":", ":", 0, {"", ""}},
-    {":a:", ":", 0, {"", "a", ""}},
-    {"a::b", ":", 0, {"a", "", "b"}},
-    {"a:", ":", 0, {"a", ""}},
-    {"abc", "", 3, {"", "", "", "abc"}}, // an empty delimiter never advances
-    {"ab--cd", "--", 0, {"ab", "cd"}},
-    {"ab--c", "--", 0, {"ab", "c"}},
-    {"a", "--", 0, {"a"}},
-    {"a-", "--", 0, {"a-"}},
-    {"---", "--", 0, {"", "-"}}, // matches do not overlap
-    {"a\0b"s, "\0"s, 0, {"a", "b"}},
-    // strncmp stops at the zero byte both hold, so the byte after it is
-    // not compared, yet the cut still swallows the delimiter's full width.
-    {"ax\0zb"s, "x\0y"s, 0, {"a", "b"}},
-    // Three bytes must remain for a match, even though strncmp would stop
-    // at the zero byte after two.
-    {"ax\0"s, "x\0y"s, 0, {"ax\0"s}},
-};
-
-} // namespace
-
-TEST(ZStringSplit, CutsAtTheDelimiterUpToTheLimit) {
-  for (const SplitCase &c : splitCases) {
-    SCOPED_TRACE(testing::PrintToString(c.text) + " at " +
-                 testing::PrintToString(c.delimiter) + " limit " +
-                 std::to_string(c.maxSize));
-    GuardedBytes bytes(c.text), delimiterBytes(c.delimiter);
-    ZString view = bytes.view(), delimiter = delimiterBytes.view();
-    auto &sections = view.split(delimiter, c.maxSize);
-    EXPECT_EQ(&sections, &view.getList());
-    EXPECT_EQ(texts(sections), c.sections);
-    EXPECT_EQ(view.getCursor(), view.getData());
-  }
+TEST(ZStringStringView, ConversionIsTheWholeViewWhereverTheCursorStands) {
+  char bytes[] = "12:34";
+  ZString view(bytes);
+  view.incrementCursor(3);
+  std::string_view whole = view;
+  EXPECT_EQ(whole.data(), bytes);
+  EXPECT_EQ(whole, "12:34");
+  EXPECT_EQ(asStringView(view.unparsed()), "34");
+  EXPECT_EQ(asStringView(view.parsed()), "12:");
+  EXPECT_TRUE(std::string_view(ZString()).empty());
 }
 
-TEST(ZStringSplit, BytesBeforeTheCursorBelongToNoSection) {
-  for (const SplitCase &c : splitCases) {
-    // A cursor at the end of a non-empty view is not the empty view.
-    if (c.text.empty())
-      continue;
-    // The prefix holds the delimiter, which must not be cut at.
-    std::string prefix = c.delimiter + "#";
-    SCOPED_TRACE(testing::PrintToString(prefix + c.text) + " at " +
-                 testing::PrintToString(c.delimiter));
-    GuardedBytes bytes(prefix + c.text);
-    ZString view = bytes.view();
-    view.incrementCursor(static_cast<int>(prefix.size()));
-    EXPECT_EQ(texts(view.split(c.delimiter, c.maxSize)), c.sections);
-    EXPECT_EQ(view.getCursor(), view.getData());
-    EXPECT_EQ(view.getLength(), prefix.size() + c.text.size());
-  }
+TEST(ZStringStringView, ZeroBytesStayInTheConversion) {
+  const char bytes[] = {'a', '\0', 'b'};
+  EXPECT_EQ(std::string_view(ZString(bytes, 3)), std::string_view(bytes, 3));
 }
 
-TEST(ZStringSplit, CursorAtTheEndOfANonEmptyView) {
-  struct Case {
-    std::string delimiter;
-    size_t maxSize;
-    std::vector<std::string> sections;
-  };
-  const Case cases[] = {
-      {":", 0, {""}},
-      {"--", 0, {""}},
-      {"", 2, {"", "", ""}}, // the empty delimiter still matches at the end
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.delimiter));
-    GuardedBytes bytes(std::string("abc"));
-    ZString view = bytes.view();
-    view.incrementCursor(3);
-    EXPECT_EQ(texts(view.split(c.delimiter, c.maxSize)), c.sections);
-    EXPECT_EQ(view.getLength(), 3u);
-  }
+TEST(ZStringStringView, FromCharsReadsAViewThroughDataAndSize) {
+  ZString record("uid=1000;");
+  ASSERT_TRUE(record.ifNext("uid="));
+  std::string_view digits = record.getTokenInclude("0123456789");
+  int value = 0;
+  auto result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  EXPECT_EQ(result.ec, std::errc());
+  EXPECT_EQ(value, 1000);
+  EXPECT_EQ(result.ptr, digits.data() + digits.size());
 }
 
-TEST(ZStringSplit, SectionsPointIntoTheViewedBytes) {
-  char bytes[] = "11111:22222:33333:44444";
-  ZString record(bytes);
-  record.incrementCursor(6);
-  auto &sections = record.split(std::string(":"), 0);
-  ASSERT_EQ(sections.size(), 3u);
-  for (size_t i = 0; i < sections.size(); ++i) {
-    EXPECT_EQ(sections[i].getData(), bytes + 6 * (i + 1));
-    EXPECT_EQ(sections[i].getCursor(), sections[i].getData());
-    EXPECT_EQ(sections[i].getLength(), 5u);
-    EXPECT_EQ(&record[static_cast<int>(i)], &sections[i]);
-  }
-  EXPECT_EQ(record.getLength(), 23u);
+TEST(ZStringStringView, ExplicitConstructionViewsTheSameBytes) {
+  std::string text("key=value");
+  std::string_view source(text);
+  ZString view(source.substr(4));
+  EXPECT_EQ(view.getData(), text.data() + 4);
+  EXPECT_EQ(view.getCursor(), view.getData());
+  EXPECT_EQ(view.str(), "value");
+  EXPECT_EQ(ZString(std::string_view()).getLength(), 0u);
 }
 
-TEST(ZStringSplit, LimitZeroMeans255Cuts) {
-  struct Case {
-    size_t maxSize;
-    size_t sections;
-    size_t lastLength;
-  };
-  const Case cases[] = {
-      {0, 256, 45}, // not unlimited: 45 delimiters remain uncut
-      {255, 256, 45}, {299, 300, 1}, {300, 301, 0}, {1000, 301, 0},
-  };
-  GuardedBytes bytes(std::string(300, ':'));
-  ZString view = bytes.view();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.maxSize);
-    auto &sections = view.split(std::string(":"), c.maxSize);
-    ASSERT_EQ(sections.size(), c.sections);
-    for (size_t i = 0; i + 1 < sections.size(); ++i)
-      EXPECT_EQ(sections[i].getLength(), 0u) << "section " << i;
-    EXPECT_EQ(sections.back().str(), std::string(c.lastLength, ':'));
-  }
+// --- Const views and arguments that are only read ----------------------------
+
+TEST(ZStringConst, AConstViewAnswersEveryQuestion) {
+  char bytes[] = "false:17";
+  ZString source(bytes);
+  source.split(":", 0);
+  source.incrementCursor(6);
+  const ZString &view = source;
+  EXPECT_EQ(view.getData(), bytes);
+  EXPECT_EQ(view.getCursor(), bytes + 6);
+  EXPECT_EQ(view.getLength(), 2u);
+  EXPECT_FALSE(view.eod());
+  EXPECT_EQ(view.charAt(0), '1');
+  EXPECT_EQ(view.parsed().str(), "false:");
+  EXPECT_EQ(view.unparsed().str(), "17");
+  EXPECT_EQ(view.substring(6).str(), "17");
+  EXPECT_EQ(view.substring(0, 5).str(), "false");
+  EXPECT_EQ(view.str(), "false:17");
+  EXPECT_EQ(view.str(5), "false");
+  EXPECT_TRUE(view.startsWith("1"));
+  EXPECT_TRUE(view.equals("false:17"));
+  EXPECT_TRUE(view.equals(bytes));
+  EXPECT_TRUE(view.equals(ZString("false:17")));
+  EXPECT_TRUE(view.equals(std::string("false:17")));
+  EXPECT_EQ(view.getList().size(), 2u);
+  EXPECT_EQ(view[0].str(), "false");
+  EXPECT_FALSE(view[0].boolValue());
+  EXPECT_EQ(view[1].asInteger(), 17);
+  EXPECT_TRUE(view == ZString("false"));
 }
 
-TEST(ZStringSplit, SecondSplitReplacesTheFirst) {
-  ZString record("11111:22222:33333:44444");
-  record.split(std::string(":"), 0);
-  record.split(std::string("3:"), 0);
-  EXPECT_EQ(texts(record.getList()),
-            (std::vector<std::string>{"11111:22222:3333", "44444"}));
+TEST(ZStringConst, OnlyReadArgumentsMayBeTemporaries) {
+  ZString record("a--b--c");
+  EXPECT_EQ(record.split(ZString("--"), 0).size(), 3u);
+  const ZString dash("-");
+  ZString text("-x");
+  EXPECT_TRUE(text.ifNext(dash));
+  EXPECT_TRUE(text.ifNext(ZString("x")));
+  EXPECT_TRUE(text.eod());
 }
 
-TEST(ZStringSplit, SectionsOutliveAStandardStringDelimiter) {
-  const std::string delimiter(40, '-'); // on the heap, so ASan sees its end
-  std::string text = "left" + delimiter + "right";
-  ZString view(text);
+TEST(FileConst, NameAndWrittenViewMayBeConstOrTemporary) {
+  TempDir dir;
+  std::string path = dir.file("const.txt");
+  const ZString name(path.c_str());
   {
-    // A copy of its own, destroyed before the sections are read.
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
-    std::string gone = delimiter;
-    view.split(gone, 0);
+    brindle::File out(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    out.write(ZString("one,"));
+    out.write("two");
   }
-  ASSERT_EQ(view.getList().size(), 2u);
-  EXPECT_EQ(view[0].getData(), text.data());
-  EXPECT_EQ(view[0].str(), "left");
-  EXPECT_EQ(view[1].str(), "right");
-}
-
-TEST(ZStringSplit, ViewDelimiterUsesItsUnparsedLengthFromItsData) {
-  ZString delimiter(":-x");
-  delimiter.incrementCursor(1);
-  ZString view("a:-b:xc-x");
-  // getLength() is 2, and the 2 bytes come from data: ":-", not "-x".
-  EXPECT_EQ(texts(view.split(delimiter, 0)),
-            (std::vector<std::string>{"a", "b:xc-x"}));
-  EXPECT_EQ(delimiter.getLength(), 2u);
-}
-
-TEST(ZStringSplit, DelimiterMayBeTheViewOrOneOfItsSections) {
-  ZString record("x:y:x");
-  record.split(std::string(":"), 0);
-  // The delimiter lives in the list that the split replaces.
-  EXPECT_EQ(texts(record.split(record[0], 0)),
-            (std::vector<std::string>{"", ":y:", ""}));
-  EXPECT_EQ(texts(record.split(record, 0)), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(readFile(path), "one,two");
+  const brindle::File in(path.c_str(), O_RDONLY, 0);
+  EXPECT_EQ(in.size, 7u);
+  EXPECT_EQ(in.asString().size(), 7u);
+  EXPECT_FALSE(in.eof());
 }

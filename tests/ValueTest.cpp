@@ -1,15 +1,20 @@
 // Value tests and conversion: startsWith, the equals overloads, asInteger and
-// boolValue. The views over table rows end flush with a guard page, so a read
-// past a view's end faults instead of passing unnoticed.
+// boolValue, and asInteger against the stream extraction it follows on
+// seeded random and adversarial texts. The views over table rows end flush
+// with a guard page, so a read past a view's end faults instead of passing
+// unnoticed.
 
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
 #include "PlainReference.h"
+#include "PrintableBytes.h"
+#include "RandomText.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 
 using brindle::ZString;
@@ -48,10 +53,18 @@ TEST(ZStringAsInteger, ReadsAsStreamExtractionDoes) {
       {std::string{'4', '\0', '2'}, 4},
       {"2147483647", INT_MAX},
       {"2147483648", INT_MAX},
+      {"0002147483647", INT_MAX},
+      {"4294967296", INT_MAX},
+      {"9223372036854775808", INT_MAX},
       {"99999999999999999999", INT_MAX}, // beyond even long long
+      {"999999999999999999999999999999", INT_MAX},
       {"-2147483648", INT_MIN},
+      {"-0000002147483648", INT_MIN},
       {"-2147483649", INT_MIN},
+      {"-4294967296", INT_MIN},
+      {"-9223372036854775809", INT_MIN},
       {"-99999999999999999999", INT_MIN},
+      {"+0", 0},
       {"", 0},
       {" \t\n", 0},
       {"abc", 0},
@@ -335,4 +348,48 @@ TEST(ZStringStartsWith, NeverMatchesPastTheEnd) {
   // The byte after the view would complete the match.
   const char text[] = "abcd";
   EXPECT_FALSE(ZString(text, 2).startsWith("abc"));
+}
+
+// --- asInteger against the stream ------------------------------------------
+
+namespace {
+
+void expectSameInteger(const std::string &text) {
+  GuardedBytes bytes(text);
+  ZString view = bytes.view();
+  ASSERT_EQ(plain::asInteger(bytes.data(), bytes.size()), view.asInteger())
+      << "asInteger of \"" << printable(text) << "\"";
+}
+
+} // namespace
+
+TEST(DifferentialInteger, WhitespaceSignsDigitsAndTails) {
+  const std::string spaces[] = {"", " ", "\t\n", "\v\f\r ",
+                                std::string("\0 ", 2)};
+  const std::string signs[] = {"", "+", "-", "+-", "--", " -", "- "};
+  const std::string tails[] = {
+      "", "abc", " 17", ".9", "e3", std::string("\0 5", 3), "x"};
+  std::mt19937 random(6009);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string digits =
+        randomText(random, below(random, 26), "0123456789", "0", 0.3);
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameInteger(spaces[below(random, std::size(spaces))] +
+                          signs[below(random, std::size(signs))] + digits +
+                          tails[below(random, std::size(tails))]));
+  }
+}
+
+// Digits are read up to eight at a time: every byte value must end the
+// number at every place in such a word, and the digits after it must not
+// count.
+TEST(DifferentialInteger, EveryByteEndsTheNumberAtEveryPlace) {
+  const std::string digits = "9876543210";
+  for (size_t count = 0; count <= digits.size(); ++count)
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = digits.substr(0, count);
+      text += static_cast<char>(byte);
+      text += "57";
+      ASSERT_NO_FATAL_FAILURE(expectSameInteger(text));
+    }
 }

@@ -1,0 +1,435 @@
+// Tokens and the tests at the cursor: getTokenInclude, getTokenExclude,
+// skipWhitespace, ifNext and ifEqualsCount. Each scan has its table of
+// examples, its runs of every length that matters to the vector loops, and
+// its sweep against the plain version from every cursor, at each scan level.
+// Every view under test ends exactly at an inaccessible page (GuardedBytes),
+// so a read past its end faults.
+
+#include "GuardedBytes.h"
+#include "PlainReference.h"
+#include "PrintableBytes.h"
+#include "RandomText.h"
+#include "ReferenceSweep.h"
+#include "ScanLevelSweep.h"
+#include "ViewExamples.h"
+#include <brindle/ZString.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+using brindle::ZString;
+using namespace std::string_literals;
+
+namespace {
+
+BRINDLE_SCAN_LEVEL_SUITE(ZStringToken);
+BRINDLE_SCAN_LEVEL_SUITE(ZStringWhitespace);
+BRINDLE_SCAN_LEVEL_SUITE(DifferentialTokens);
+BRINDLE_SCAN_LEVEL_SUITE(DifferentialWhitespace);
+
+} // namespace
+
+// --- Tokens ------------------------------------------------------------------
+
+TEST_P(ZStringToken, StopsAtTheFirstByteOutsideTheRun) {
+  enum Op { Include, Exclude, ExcludeString };
+  const struct Case {
+    Op op;
+    std::string set;
+    std::string text;
+    std::string token; // the cursor ends right after it
+  } cases[] = {
+      {Include, "0123456789", "123abc", "123"},
+      {Include, "0123456789", "abc", ""},
+      {Include, "0123456789", "2024", "2024"},
+      {Include, "0123456789", "", ""},
+      {Include, "", "abc", ""},
+      {Include, "a", "aa\0a"s, "aa"}, // a zero byte is never a member
+      {Include, "\xe9", "\xe9\xe9z", "\xe9\xe9"}, // bytes above 127
+      {Exclude, " ", "abc", "abc"},
+      {Exclude, "(", "test(this", "test"},
+      {Exclude, "(", "(abc", ""},
+      {Exclude, ",;", "ab;c,d", "ab"},
+      {Exclude, "", "abc", "abc"},
+      {Exclude, " ", "", ""},
+      {Exclude, " ", "a\0b c"s, "a\0b"s}, // so a zero byte never ends it
+      {Exclude, "\xe9", "ab\xe9z", "ab"},
+      {ExcludeString, " (", "ab(c d", "ab"},
+      {ExcludeString, " \0("s, "ab(c d", "ab(c"}, // '(' follows the zero byte
+  };
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE("set \"" + printable(c.set) + "\" over \"" +
+                   printable(c.text) + "\" after \"" + printable(prefix) +
+                   "\"");
+      Scan scan(prefix, c.text);
+      ZString &view = scan.view;
+      ZString token = c.op == Include   ? view.getTokenInclude(c.set.c_str())
+                      : c.op == Exclude ? view.getTokenExclude(c.set.c_str())
+                                        : view.getTokenExclude(c.set);
+      EXPECT_TRUE(isPieceAt(token, scan.start, c.token));
+      EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(c.token.size()));
+    }
+  }
+}
+
+TEST_P(ZStringToken, OverRunsOfEveryLength) {
+  const std::string high = "a~\x80\xe9\xff";
+  struct Run {
+    bool include;
+    std::string set;
+    std::string pattern; // the token: n bytes repeating this
+    std::string tail;    // then the byte that ends it, if any, and more
+  } const runs[] = {
+      {true, "x" + high, high, ""},
+      {true, "x" + high, high, "\xfe"}, // a high byte that is no member
+      {true, "x" + high, high, "\0"s},
+      {true, "a", "a", "\x80"},      // no high member at all
+      {true, "\x80", "\x80", "\0"s}, // differs from the member by its top bit
+      {false, "b", high + '\0', ""},
+      {false, "b", high + '\0', "b"},
+      {false, "xb\xfe", high + '\0', "\xfe"},
+      // Over plain runs a vector test that misses the ending member has no
+      // earlier stop that would hand the rest to the byte-wise test; the
+      // text goes on after the ending member.
+      {false, "xb\xfe", "a", "\xfe\xff"},
+      {false, "\x80", "a", "\x80\xff"},
+      {false, "xb", "a", "b\xff"},
+  };
+  for (size_t n : runLengths()) {
+    for (const auto &r : runs) {
+      SCOPED_TRACE(std::to_string(n) + " of \"" + printable(r.pattern) +
+                   "\" then \"" + printable(r.tail) + "\", set \"" +
+                   printable(r.set) + "\"");
+      Scan scan("", cycle(r.pattern, n) + r.tail);
+      ZString token = r.include ? scan.view.getTokenInclude(r.set.c_str())
+                                : scan.view.getTokenExclude(r.set.c_str());
+      EXPECT_EQ(token.getLength(), n);
+      EXPECT_EQ(scan.moved(), static_cast<ptrdiff_t>(n));
+    }
+  }
+}
+
+namespace {
+
+// Bytes that differ from a member in one nibble bit or in the top bit, and
+// the zero byte: where a wrong row or bit of a lookup table would show.
+std::string neighboursOf(const std::string &members) {
+  std::string neighbours(1, '\0');
+  for (unsigned char m : members)
+    for (unsigned flip : {0x01u, 0x10u, 0x40u, 0x80u})
+      if (members.find(static_cast<char>(m ^ flip)) == std::string::npos)
+        neighbours += static_cast<char>(m ^ flip);
+  return neighbours;
+}
+
+std::string randomSet(Random &random, size_t size) {
+  bool asciiOnly = below(random, 2) == 0;
+  std::string set;
+  while (set.size() < size) {
+    auto byte = static_cast<char>(1 + below(random, asciiOnly ? 127 : 255));
+    if (set.find(byte) == std::string::npos)
+      set += byte;
+  }
+  return set;
+}
+
+// getTokenInclude and both getTokenExclude forms with the set `set`; the
+// standard-string form gets bytes after a zero byte that must not count.
+void expectSameTokens(const std::string &text, const std::string &set) {
+  const char *members = set.c_str();
+  std::string withIgnoredTail = set + std::string(1, '\0') + "\x01 ab\xff";
+  ReferenceCall include = [&](const char *bytes, size_t length, size_t cursor) {
+    return plain::getTokenInclude(bytes, length, cursor, members);
+  };
+  ReferenceCall exclude = [&](const char *bytes, size_t length, size_t cursor) {
+    return plain::getTokenExclude(bytes, length, cursor, members);
+  };
+  const struct Form {
+    std::string name;
+    LibraryCall library;
+    ReferenceCall reference;
+  } forms[] = {
+      {"getTokenInclude",
+       [&](ZString &view) {
+         return observed(view, view.getTokenInclude(members));
+       },
+       include},
+      {"getTokenExclude",
+       [&](ZString &view) {
+         return observed(view, view.getTokenExclude(members));
+       },
+       exclude},
+      {"getTokenExclude(std::string)",
+       [&](ZString &view) {
+         return observed(view, view.getTokenExclude(withIgnoredTail));
+       },
+       exclude},
+  };
+  for (const Form &form : forms)
+    ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+        text, form.name + " set \"" + printable(set) + "\"", form.library,
+        form.reference));
+}
+
+// Texts mostly of members (long include runs) and mostly of non-members
+// (long exclude runs), with the other kind sprinkled in at several rates.
+// Up to 400 bytes: the longest vector rounds take 128 bytes, after a first
+// stretch of up to 64.
+void expectSameTokensOnRandomTexts(Random &random, const std::string &set) {
+  std::string others = neighboursOf(set);
+  for (double rare : {0.3, 0.03, 0.003}) {
+    size_t length = randomLength(random, 400);
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameTokens(randomText(random, length, set, others, rare), set));
+    ASSERT_NO_FATAL_FAILURE(
+        expectSameTokens(randomText(random, length, others, set, rare), set));
+  }
+}
+
+// A long run of members ended by each of their neighbours, and by bytes from
+// both ends of the byte values, somewhere past the first vectors: a lookup
+// that takes any of them for a member runs past the run's end.
+void expectEveryNeighbourEndsLongRuns(Random &random, const std::string &set) {
+  std::string enders = neighboursOf(set) + "\x80\xff";
+  for (char ender : enders) {
+    if (set.find(ender) != std::string::npos)
+      continue;
+    std::string text = randomText(random, 320, set);
+    text[64 + below(random, 256)] = ender;
+    ASSERT_NO_FATAL_FAILURE(expectSameTokens(text, set));
+  }
+}
+
+} // namespace
+
+TEST_P(DifferentialTokens, RandomSetsOfOneToTwentyBytes) {
+  Random random(6001);
+  for (size_t trial = 0; trial < 100; ++trial)
+    ASSERT_NO_FATAL_FAILURE(expectSameTokensOnRandomTexts(
+        random, randomSet(random, 1 + trial % 20)));
+}
+
+TEST_P(DifferentialTokens, SetsThatShareNibbles) {
+  const std::string sets[] = {
+      "\x01\x81",     // one low nibble in both halves of the byte values
+      "\x7f\x80\xff", // the edges of both halves
+      "\x0a\x1a\x2a\x3a\x4a\x5a\x6a\x7a\x8a\x9a\xaa\xba\xca\xda\xea\xfa",
+      "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f",
+      "\xff",
+      " ",
+      "0123456789",
+      " \t\r\n\v\f:;,.|-+=_/\\()[]{}", // 24 members, beyond the usual sizes
+  };
+  Random random(6002);
+  for (const std::string &set : sets) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryNeighbourEndsLongRuns(random, set));
+    for (int trial = 0; trial < 4; ++trial)
+      ASSERT_NO_FATAL_FAILURE(expectSameTokensOnRandomTexts(random, set));
+  }
+}
+
+// Members below 0x80 with one low nibble each are looked up by a shuffle in
+// long runs; next to them, sets that just miss that layout.
+TEST_P(DifferentialTokens, SetsWithOneMemberPerNibble) {
+  const std::string sets[] = {
+      "ab",
+      " \t\n",
+      "\x10\x7f\x01",     // nibble 0, the top ASCII byte
+      "abcdefghijklmnop", // all sixteen nibbles
+      "0123456789=",
+      "ab\x83",           // a member from 0x80 on
+      "abq",              // a shared nibble
+      "abcdefghijklmnoq", // sixteen members, one nibble shared
+  };
+  Random random(6003);
+  for (const std::string &set : sets) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryNeighbourEndsLongRuns(random, set));
+    for (int trial = 0; trial < 4; ++trial)
+      ASSERT_NO_FATAL_FAILURE(expectSameTokensOnRandomTexts(random, set));
+  }
+}
+
+TEST_P(DifferentialTokens, EmptySetAndEmptyView) {
+  ASSERT_NO_FATAL_FAILURE(expectSameTokens("", ""));
+  ASSERT_NO_FATAL_FAILURE(expectSameTokens("", "ab"));
+  ASSERT_NO_FATAL_FAILURE(expectSameTokens(std::string("ab\0cd", 5), ""));
+}
+
+// --- Whitespace --------------------------------------------------------------
+
+TEST_P(ZStringWhitespace, SkipsBlankLfAndTabOnly) {
+  const struct Case {
+    std::string text;
+    int skipped;
+  } cases[] = {
+      {"  \t\nabc", 4}, {"   ", 3},   {"\r\nabc", 0}, // CR is not whitespace
+      {"\v\f", 0},      {" \0 "s, 1}, {"", 0},
+  };
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
+      Scan scan(prefix, c.text);
+      EXPECT_EQ(scan.view.skipWhitespace(), c.skipped);
+      EXPECT_EQ(scan.moved(), c.skipped);
+    }
+  }
+}
+
+TEST_P(ZStringWhitespace, OverRunsOfEveryLength) {
+  for (size_t n : runLengths()) {
+    for (const std::string &tail : {""s, "\r"s, "x"s}) {
+      SCOPED_TRACE(std::to_string(n) + " blanks then \"" + printable(tail) +
+                   "\"");
+      Scan blanks("", cycle(" \t\n", n) + tail);
+      EXPECT_EQ(blanks.view.skipWhitespace(), static_cast<int>(n));
+    }
+  }
+}
+
+namespace {
+
+// skipWhitespace and its plain version over `text` from each cursor.
+void expectSameWhitespace(const std::string &text) {
+  ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+      text, "skipWhitespace",
+      [](ZString &view) {
+        int skipped = view.skipWhitespace();
+        return observed(view, ZString(), skipped);
+      },
+      plain::skipWhitespace));
+}
+
+} // namespace
+
+TEST_P(DifferentialWhitespace, BlankLfTabRunsAmongTheirNeighbours) {
+  // CR, VT and FF are not whitespace here; the rest share a nibble with it.
+  const std::string notWhitespace("\r\v\f\0a\xa0\x89\x8a\x29\x2a\x19", 11);
+  Random random(6003);
+  for (int trial = 0; trial < 60; ++trial) {
+    for (double rare : {0.3, 0.03, 0.003}) {
+      std::string text = randomText(random, randomLength(random, 200), " \n\t",
+                                    notWhitespace, rare);
+      ASSERT_NO_FATAL_FAILURE(expectSameWhitespace(text));
+    }
+  }
+}
+
+TEST_P(DifferentialWhitespace, ShortAndLongRunsFlushAgainstTheEnd) {
+  // Runs about as long as the inline byte loop, and longer, both before a
+  // non-blank and as the view's last bytes.
+  for (int n : {1, 2, 3, 4, 5, 6, 17}) {
+    std::string run;
+    for (int i = 0; i < n; ++i)
+      run += " \t\n"[i % 3];
+    std::string text = "a";
+    text.append(run).append("b").append(run);
+    ASSERT_NO_FATAL_FAILURE(expectSameWhitespace(text));
+  }
+}
+
+// --- Literal tests -----------------------------------------------------------
+
+TEST(ZStringIfNext, CStringConsumedOnlyOnMatch) {
+  const struct Case {
+    std::string text;
+    const char *value;
+    bool matches;
+  } cases[] = {
+      {"abc", "ab", true},
+      // A match may end at the end of the view.
+      {"abc", "abc", true},
+      {"abc", "", true},
+      {"", "", true},
+      {"abc", "abd", false},
+      {"abc", "abcd", false},
+      {"", "a", false},
+      {"a\0b"s, "a", true},
+      {"\0b"s, "b", false},
+  };
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " next " + c.value + " after " +
+                   printable(prefix));
+      Scan scan(prefix, c.text);
+      EXPECT_EQ(scan.view.ifNext(c.value), c.matches);
+      EXPECT_EQ(scan.moved(),
+                c.matches ? static_cast<ptrdiff_t>(std::strlen(c.value)) : 0);
+    }
+  }
+}
+
+TEST(ZStringIfNext, ViewComparesItsUnparsedPartAsStrncmp) {
+  const struct Case {
+    std::string text;
+    std::string value;
+    int valueCursor;
+    bool matches;
+  } cases[] = {
+      {"abc", "ab", 0, true},
+      {"abc", "xab", 1, true}, // only the value's unparsed part counts
+      {"abc", "ab", 2, true},  // nothing left to compare: matches at once
+      {"abc", "abd", 0, false},
+      {"abc", "abcd", 0, false},
+      {"a\0x"s, "a\0y"s, 0, true}, // both hold a zero byte: equal from there
+      {"ab", "a\0"s, 0, false},
+      {"a", "a\0"s, 0, false}, // the length test comes first
+  };
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " next " + printable(c.value) +
+                   " from " + std::to_string(c.valueCursor) + " after " +
+                   printable(prefix));
+      Scan scan(prefix, c.text);
+      GuardedBytes valueBytes(c.value);
+      ZString value = valueBytes.view();
+      value.incrementCursor(c.valueCursor);
+      EXPECT_EQ(scan.view.ifNext(value), c.matches);
+      EXPECT_EQ(scan.moved(),
+                c.matches ? static_cast<ptrdiff_t>(value.getLength()) : 0);
+      EXPECT_EQ(value.getCursor(), valueBytes.data() + c.valueCursor);
+    }
+  }
+}
+
+TEST(ZStringIfNext, NeverMatchesBytesPastTheEnd) {
+  // The view is the first byte of "ab": the 'b' that follows it is no part.
+  GuardedBytes bytes(std::string("ab"));
+  ZString view(bytes.data(), 1);
+  EXPECT_FALSE(view.ifNext("ab"));
+  ZString whole = bytes.view();
+  EXPECT_FALSE(view.ifNext(whole));
+  EXPECT_EQ(view.find(whole), 0);
+  EXPECT_EQ(view.getCursor(), bytes.data());
+}
+
+TEST(ZStringIfEqualsCount, MovesBothCursorsPastTheCommonRun) {
+  const struct Case {
+    std::string text;
+    std::string comparator;
+    int count;
+  } cases[] = {
+      {"abcd", "abxy", 2},
+      {"abc", "ab", 2},
+      {"ab", "abc", 2},
+      {"abc", "abc", 3},
+      {"x", "y", 0},
+      {"", "abc", 0},
+      {"abc", "", 0},
+      // Zero bytes are ordinary here.
+      {"a\0b"s, "a\0c"s, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(printable(c.text) + " with " + printable(c.comparator));
+    GuardedBytes bytes(c.text);
+    GuardedBytes comparatorBytes(c.comparator);
+    ZString view = bytes.view();
+    ZString comparator = comparatorBytes.view();
+    EXPECT_EQ(view.ifEqualsCount(comparator), c.count);
+    EXPECT_EQ(view.getCursor(), bytes.data() + c.count);
+    EXPECT_EQ(comparator.getCursor(), comparatorBytes.data() + c.count);
+  }
+}
