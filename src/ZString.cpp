@@ -253,16 +253,19 @@ void ZString::pop() {
 
 // --- Tokens and scans --------------------------------------------------------
 
-char *ZString::skipMembers(char *from, char *stop, const char *set) {
-  return detail::scan::skipMembers(from, stop, set);
+char *ZString::skipMembers(char *from, char *stop, const char *set,
+                           size_t count) {
+  return detail::scan::skipMembers(from, stop, set, count);
 }
 
-char *ZString::findMember(char *from, char *stop, const char *set) {
-  return detail::scan::findMember(from, stop, set);
+char *ZString::findMember(char *from, char *stop, const char *set,
+                          size_t count) {
+  return detail::scan::findMember(from, stop, set, count);
 }
 
 char *ZString::skipWhitespaceRun(char *from, char *stop) {
-  return detail::scan::skipMembers(from, stop, kWhitespace);
+  return detail::scan::skipMembers(from, stop, kWhitespace,
+                                   sizeof kWhitespace - 1);
 }
 
 ZString ZString::getTokenExclude(std::string exclude) {
@@ -299,15 +302,21 @@ int ZString::find(ZString comparator) {
 
 ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
-  // moves the line's end.
+  // moves the line's end. The usual line has neither before its LF, or a CR
+  // right before it, which then ends the line.
   char *first = detail::scan::findEither(from, stop, '\n', '\r');
+  if (first && *first == '\n')
+    return {first, first + 1};
+  if (first && stop - first > 1 && first[1] == '\n')
+    return {first, first + 2};
+  return lineAfterCr(first, stop);
+}
+
+// Out of line, so that the usual line's path saves no registers for it.
+__attribute__((noinline)) ZString::PieceEnd
+ZString::lineAfterCr(char *first, char *stop) {
   if (!first)
     return {stop, stop};
-  if (*first == '\n')
-    return {first, first + 1};
-  // The usual CR: directly before the LF, which then ends the line.
-  if (stop - first > 1 && first[1] == '\n')
-    return {first, first + 2};
   char *lf = detail::scan::findByte(first, stop, '\n');
   return {cutAtMetCr(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }

@@ -247,7 +247,8 @@ public:
   /// The run of bytes from the cursor that are members of `include`; the
   /// cursor ends after it. A zero byte is never a member.
   ZString getTokenInclude(const char *include) {
-    return takeUpTo(skipMembers(cursor, end(), include));
+    // Measured here, where a literal's length is known when compiling.
+    return takeUpTo(skipMembers(cursor, end(), include, std::strlen(include)));
   }
   /// The run of bytes from the cursor up to the first member of `exclude`,
   /// which stays under the cursor; without one, the rest of the view.
@@ -256,7 +257,7 @@ public:
     // seeks a char; for a literal the test folds when compiling.
     if (exclude[0] != '\0' && exclude[1] == '\0')
       return takeUpTo(findByteOrEnd(exclude[0]));
-    return takeUpTo(findMember(cursor, end(), exclude));
+    return takeUpTo(findMember(cursor, end(), exclude, std::strlen(exclude)));
   }
   /// The same with the string's bytes before its first zero byte as the set.
   ZString getTokenExclude(std::string exclude);
@@ -413,10 +414,14 @@ private:
   /// inline, so that a piece's view is made where it is used.
   /// @{
 
-  /// The first byte of [from, stop) that is not a member of `set`, or stop.
-  static char *skipMembers(char *from, char *stop, const char *set);
-  /// The first byte of [from, stop) that is a member of `set`, or stop.
-  static char *findMember(char *from, char *stop, const char *set);
+  /// The first byte of [from, stop) that is not a member of `set`, the C
+  /// string of `count` bytes, or stop.
+  static char *skipMembers(char *from, char *stop, const char *set,
+                           size_t count);
+  /// The first byte of [from, stop) that is a member of `set`, the C string
+  /// of `count` bytes, or stop.
+  static char *findMember(char *from, char *stop, const char *set,
+                          size_t count);
   /// The first byte of [from, stop) that is not in kWhitespace, or stop.
   static char *skipWhitespaceRun(char *from, char *stop);
 
@@ -427,6 +432,9 @@ private:
   };
   /// The line from `from`, as goeol() takes it.
   static PieceEnd lineAt(char *from, char *stop);
+  /// The rest of lineAt() once its scan has met a CR at `first` that no LF
+  /// follows, or no line end at all (`first` null).
+  static PieceEnd lineAfterCr(char *first, char *stop);
   /// The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
   /// @}

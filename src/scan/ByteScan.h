@@ -26,10 +26,11 @@ namespace detail {
 // The entry points of one scan level. Each works on [from, stop).
 struct ScanKernels {
   ScanLevel level;
-  // The first byte that is not a member of the C string `set`, or stop.
-  char *(*skipMembers)(char *from, char *stop, const char *set);
-  // The first byte that is a member of the C string `set`, or stop.
-  char *(*findMember)(char *from, char *stop, const char *set);
+  // The first byte that is not a member of the set, or stop. The set is
+  // the `count` bytes at `set`, none of them zero.
+  char *(*skipMembers)(char *from, char *stop, const char *set, size_t count);
+  // The first byte that is a member of the set, or stop; the set as above.
+  char *(*findMember)(char *from, char *stop, const char *set, size_t count);
   // The first p with p + n <= stop where the n bytes at p equal those at
   // `needle`; null when there is none. Needs n >= 2 and stop - from >= n.
   char *(*findBytes)(char *from, const char *stop, const char *needle,
@@ -61,16 +62,20 @@ inline const ScanKernels &kernels() {
   return *activeKernels.load(std::memory_order_relaxed);
 }
 
-// The first byte that is not a member of the C string `set`, or stop when
-// all are. Its terminator is never a member.
-inline char *skipMembers(char *from, char *stop, const char *set) {
-  return kernels().skipMembers(from, stop, set);
+// The first byte that is not a member of the set, or stop when all are.
+// The set is the C string `set` of `count` bytes, count == strlen(set): its
+// terminator is never a member. The caller measures it, where a literal's
+// length is known when compiling.
+inline char *skipMembers(char *from, char *stop, const char *set,
+                         size_t count) {
+  return kernels().skipMembers(from, stop, set, count);
 }
 
-// The first byte that is a member of the C string `set`, or stop when none
-// is.
-inline char *findMember(char *from, char *stop, const char *set) {
-  return kernels().findMember(from, stop, set);
+// The first byte that is a member of the set, or stop when none is; the set
+// as for skipMembers.
+inline char *findMember(char *from, char *stop, const char *set,
+                        size_t count) {
+  return kernels().findMember(from, stop, set, count);
 }
 
 // The first byte that equals `byte`; null when none does.

@@ -107,13 +107,13 @@ char *scanWith(const Members &members, char *from, char *stop, bool member) {
   return firstSought(from, stop, Stops<Members>{members, member});
 }
 
-// The first byte of [from, stop) whose membership in the C string `set` is
-// `member`, or stop.
-char *scanSet(const char *set, char *from, char *stop, bool member) {
-  if (stop - from < kLanes || set[0] == '\0')
-    return member ? portableKernels.findMember(from, stop, set)
-                  : portableKernels.skipMembers(from, stop, set);
-  size_t count = std::strlen(set);
+// The first byte of [from, stop) whose membership in the `count` bytes of
+// `set` is `member`, or stop.
+char *scanSet(const char *set, size_t count, char *from, char *stop,
+              bool member) {
+  if (stop - from < kLanes || count == 0)
+    return member ? portableKernels.findMember(from, stop, set, count)
+                  : portableKernels.skipMembers(from, stop, set, count);
   switch (count) {
   case 1: return scanWith(FewMembers<1>(set), from, stop, member);
   case 2: return scanWith(FewMembers<2>(set), from, stop, member);
@@ -125,12 +125,12 @@ char *scanSet(const char *set, char *from, char *stop, bool member) {
   }
 }
 
-char *skipMembers(char *from, char *stop, const char *set) {
-  return scanSet(set, from, stop, false);
+char *skipMembers(char *from, char *stop, const char *set, size_t count) {
+  return scanSet(set, count, from, stop, false);
 }
 
-char *findMember(char *from, char *stop, const char *set) {
-  return scanSet(set, from, stop, true);
+char *findMember(char *from, char *stop, const char *set, size_t count) {
+  return scanSet(set, count, from, stop, true);
 }
 
 char *findEither(char *from, const char *stop, char a, char b) {

@@ -94,11 +94,12 @@ char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
 
 // The same for any set, with a table of the bytes the scan passes over,
 // four of them tested at once.
-char *scanTable(const char *set, char *from, const char *stop, bool member) {
+char *scanTable(const char *set, size_t count, char *from, const char *stop,
+                bool member) {
   unsigned char passes[256];
   std::memset(passes, member ? 1 : 0, sizeof passes);
-  for (const char *s = set; *s != '\0'; ++s)
-    passes[static_cast<unsigned char>(*s)] = member ? 0 : 1;
+  for (size_t i = 0; i < count; ++i)
+    passes[static_cast<unsigned char>(set[i])] = member ? 0 : 1;
   auto passed = [&](const char *at) {
     return passes[static_cast<unsigned char>(*at)];
   };
@@ -116,38 +117,36 @@ char *scanTable(const char *set, char *from, const char *stop, bool member) {
   return p;
 }
 
-// The first byte of [from, stop) whose membership in the C string `set` is
-// `member`, or stop. Sets of up to four bytes are compared a word at a
-// time, which beats the table's set-up and its load for each byte; larger
-// ones are looked up in a table.
-char *scanSet(const char *set, char *from, char *stop, bool member) {
-  if (set[0] == '\0')
-    return member ? stop : from;
-  if (set[1] == '\0')
-    return scanFew(FewBytes<1>(set), from, stop, member);
-  if (set[2] == '\0')
-    return scanFew(FewBytes<2>(set), from, stop, member);
-  if (set[3] == '\0')
-    return scanFew(FewBytes<3>(set), from, stop, member);
-  if (set[4] == '\0')
-    return scanFew(FewBytes<4>(set), from, stop, member);
-  return scanTable(set, from, stop, member);
+// The first byte of [from, stop) whose membership in the `count` bytes of
+// `set` is `member`, or stop. Sets of up to four bytes are compared a word
+// at a time, which beats the table's set-up and its load for each byte;
+// larger ones are looked up in a table.
+char *scanSet(const char *set, size_t count, char *from, char *stop,
+              bool member) {
+  switch (count) {
+  case 0: return member ? stop : from;
+  case 1: return scanFew(FewBytes<1>(set), from, stop, member);
+  case 2: return scanFew(FewBytes<2>(set), from, stop, member);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, member);
+  case 4: return scanFew(FewBytes<4>(set), from, stop, member);
+  default: return scanTable(set, count, from, stop, member);
+  }
 }
 
-char *skipMembers(char *from, char *stop, const char *set) {
-  return scanSet(set, from, stop, false);
+char *skipMembers(char *from, char *stop, const char *set, size_t count) {
+  return scanSet(set, count, from, stop, false);
 }
 
 // A lone member is sought by memchr, which the C library makes fast for
 // long runs; memchr is not given the null pointer of an empty view.
-char *findMember(char *from, char *stop, const char *set) {
+char *findMember(char *from, char *stop, const char *set, size_t count) {
   if (from == stop)
     return stop;
-  if (set[0] != '\0' && set[1] == '\0') {
+  if (count == 1) {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
   }
-  return scanSet(set, from, stop, true);
+  return scanSet(set, count, from, stop, true);
 }
 
 } // namespace

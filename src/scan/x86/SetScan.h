@@ -369,14 +369,13 @@ scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
   return scanByTable(small, p, stop, member, scanTable);
 }
 
-// The first byte of [from, stop) whose membership in the C string `set` is
-// `member`, or stop, for any set. A set too large for the string compare
-// goes to the table at once.
+// The first byte of [from, stop) whose membership in the `count` bytes of
+// `set` is `member`, or stop, for any set. A set too large for the string
+// compare goes to the table at once.
 template <class Lanes>
 __attribute__((noinline)) char *scanAnySet(char *from, char *stop,
-                                           const char *set, bool member,
-                                           TableScan scanTable) {
-  size_t count = std::strlen(set);
+                                           const char *set, size_t count,
+                                           bool member, TableScan scanTable) {
   if (count > kSmallSet)
     return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
   return scanSmallSetFrom<Lanes>(from, from, stop, set, count, member,
@@ -386,13 +385,13 @@ __attribute__((noinline)) char *scanAnySet(char *from, char *stop,
 // scanAnySet for a set of more than four members, whose first
 // kFirstStretch bytes, or 16 where the range holds fewer, are tried by the
 // string compare inline: a short scan then ends with no table. Out of line,
-// so that the frame its call of strlen needs is not made for smaller sets.
+// so that its frame is not made for smaller sets.
 template <class Lanes, bool kMember>
-__attribute__((noinline)) char *
-scanManyMembers(char *from, char *stop, const char *set, TableScan scanTable) {
+__attribute__((noinline)) char *scanManyMembers(char *from, char *stop,
+                                                const char *set, size_t count,
+                                                TableScan scanTable) {
   if (stop - from < 16)
-    return scanAnySet<Lanes>(from, stop, set, kMember, scanTable);
-  size_t count = std::strlen(set);
+    return scanAnySet<Lanes>(from, stop, set, count, kMember, scanTable);
   if (count > kSmallSet)
     return scanByTable(LargeSet{set, count}, from, stop, kMember, scanTable);
   const SmallSet small = smallSet(set, count);
@@ -411,23 +410,21 @@ scanManyMembers(char *from, char *stop, const char *set, TableScan scanTable) {
 }
 
 // The set-scan entry points of a level: the first byte of [from, stop)
-// whose membership in the C string `set` is kMember, or stop. Sets of one
-// to four bytes are compared in the level's widest `Lanes`, larger ones go
-// to scanManyMembers with the level's table lookup `scanTable`.
+// whose membership in the `count` bytes of `set` is kMember, or stop. Sets
+// of one to four bytes are compared in the level's widest `Lanes`, larger
+// ones go to scanManyMembers with the level's table lookup `scanTable`.
 template <class Lanes, TableScan scanTable, bool kMember>
-char *scanMembers(char *from, char *stop, const char *set) {
+char *scanMembers(char *from, char *stop, const char *set, size_t count) {
   using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
-  if (set[0] == '\0')
-    return kMember ? stop : from;
-  if (set[1] == '\0')
-    return scanFewMembers<Lanes, Shorter, kMember, 1>(from, stop, set);
-  if (set[2] == '\0')
-    return scanFewMembers<Lanes, Shorter, kMember, 2>(from, stop, set);
-  if (set[3] == '\0')
-    return scanFewMembers<Lanes, Shorter, kMember, 3>(from, stop, set);
-  if (set[4] == '\0')
-    return scanFewMembers<Lanes, Shorter, kMember, 4>(from, stop, set);
-  return scanManyMembers<Lanes, kMember>(from, stop, set, scanTable);
+  switch (count) {
+  case 0: return kMember ? stop : from;
+  case 1: return scanFewMembers<Lanes, Shorter, kMember, 1>(from, stop, set);
+  case 2: return scanFewMembers<Lanes, Shorter, kMember, 2>(from, stop, set);
+  case 3: return scanFewMembers<Lanes, Shorter, kMember, 3>(from, stop, set);
+  case 4: return scanFewMembers<Lanes, Shorter, kMember, 4>(from, stop, set);
+  default:
+    return scanManyMembers<Lanes, kMember>(from, stop, set, count, scanTable);
+  }
 }
 
 } // namespace
