@@ -6,15 +6,12 @@
 #include <brindle/Log.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,59 +20,6 @@ namespace brindle {
 namespace {
 
 const size_t kLineBufferSize = 4096;
-
-// The size of the kernel's transparent huge pages, or 0 where it has none.
-// Read once: it is fixed while the system runs.
-size_t hugePageSize() {
-  static const size_t size = [] {
-    char text[32] = {};
-    ssize_t got = -1;
-    int fd = ::open("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size",
-                    O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      got = ::read(fd, text, sizeof text);
-      ::close(fd);
-    }
-    size_t bytes = 0;
-    if (got <= 0 || std::from_chars(text, text + got, bytes).ec != std::errc())
-      return size_t{0};
-    return (bytes & (bytes - 1)) == 0 ? bytes : 0;
-  }();
-  return size;
-}
-
-// Whether a buffer of `size` bytes is large enough for huge pages: at least
-// four of them, so that small files cost no memory and no system call more.
-bool takesHugePages(size_t size) {
-  size_t page = hugePageSize();
-  return page != 0 && size / 4 >= page;
-}
-
-// `buffer` reallocated to `size` bytes, or null. A new buffer that takes
-// huge pages starts on a huge-page boundary, so that none of it is left to
-// small pages; realloc and free take it as any other.
-void *reallocate(void *buffer, size_t size) {
-  if (buffer || !takesHugePages(size))
-    return std::realloc(buffer, size);
-  void *aligned = nullptr;
-  return ::posix_memalign(&aligned, hugePageSize(), size) == 0 ? aligned
-                                                               : nullptr;
-}
-
-// Asks the kernel to back the huge pages that lie wholly inside the buffer
-// with huge pages: reading into fresh memory otherwise takes a page fault per
-// 4 KiB, which costs more than the copy. The advice changes no byte; where
-// the kernel has transparent huge pages switched off it changes nothing.
-void adviseHugePages(char *buffer, size_t size) {
-  if (!takesHugePages(size))
-    return;
-  size_t page = hugePageSize();
-  size_t misalignment = reinterpret_cast<uintptr_t>(buffer) % page;
-  size_t skipped = misalignment == 0 ? 0 : page - misalignment;
-  // At least four huge pages in size, so at least three whole ones inside.
-  size_t advised = (size - skipped) / page * page;
-  ::madvise(buffer + skipped, advised, MADV_HUGEPAGE);
-}
 
 } // namespace
 
@@ -128,11 +72,10 @@ void File::reserve(size_t bytes) {
     std::free(buffer);
     buffer = nullptr;
   } else {
-    void *resized = reallocate(buffer, bytes);
+    void *resized = std::realloc(buffer, bytes);
     if (!resized)
       throw std::bad_alloc();
     buffer = static_cast<char *>(resized);
-    adviseHugePages(buffer, bytes);
   }
   capacity = bytes;
 }

@@ -1,9 +1,8 @@
 // File beside a peer that acts at the same time, for each shortcut File takes
 // through the kernel: a second reader drains the pipe that readLine peeks at
-// with tee(2); a writer appends to the file that readLine reads ahead of; a
-// thread forks again and again while large buffers, advised as huge pages,
-// are read, grown and shrunk. Whatever the timing, every byte must come out
-// as readers taking one byte per read(2) into plain memory would get it.
+// with tee(2); a writer appends to the file that readLine reads ahead of.
+// Whatever the timing, every byte must come out as readers taking one byte
+// per read(2) would get it.
 // Each test runs under an alarm, so a hang fails it.
 
 #include "ChildProcess.h"
@@ -16,8 +15,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -218,76 +215,4 @@ TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
                              << whole.size();
   EXPECT_EQ(file.readLine(), 0);
   EXPECT_TRUE(file.eof());
-}
-
-// Whether `check` holds in a child forked now. The child hands its verdict
-// over a pipe and ends by SIGKILL, so that nothing runs in it at its exit:
-// not even a leak checker, which would count the memory of the parent's
-// other threads as the child's own and as lost.
-template <typename Check> bool holdsInChild(Check check) {
-  int verdict[2];
-  if (::pipe(verdict) != 0)
-    return false;
-  std::string outcome = inChild(::fork, [&] {
-    char byte = check() ? 'y' : 'n';
-    if (::write(verdict[1], &byte, 1) == 1)
-      ::kill(::getpid(), SIGKILL);
-    return false;
-  });
-  char byte = 'n';
-  bool told = ::read(verdict[0], &byte, 1) == 1;
-  ::close(verdict[0]);
-  ::close(verdict[1]);
-  return told && byte == 'y' &&
-         outcome == "killed by signal " + std::to_string(SIGKILL);
-}
-
-TEST(FileHugeBuffer, BytesSurviveForksGrowthAndShrinking) {
-  ScopedAlarm bound(kTestSeconds);
-  TempDir dir;
-  std::mt19937 random(20261223);
-  // Large enough for the huge-page path, with an odd tail.
-  const std::string content = randomText(random, (size_t{12} << 20) + 12345,
-                                         "abcdefghijklmnopqrstuvwxyz\n");
-  const std::string path = dir.write("large", content);
-  auto holdsContent = [&content](const File &file) {
-    return file.size >= content.size() &&
-           std::memcmp(file.buffer, content.data(), content.size()) == 0;
-  };
-  std::atomic<bool> reading{true};
-  std::atomic<int> failures{0};
-  // Forks while the readers fault their buffers in; each child checks a
-  // buffer of this thread's own, which moves as it grows and shrinks.
-  std::thread forker([&] {
-    File own(path, O_RDONLY, 0);
-    if (own.read() != static_cast<int>(content.size()))
-      ++failures;
-    for (size_t round = 0; reading; ++round) {
-      if (!holdsInChild([&] { return holdsContent(own); }))
-        ++failures;
-      own.setBufferSize(content.size() + (round % 4) * (size_t{3} << 20));
-      std::memset(own.buffer + content.size(), 'x',
-                  own.size - content.size());
-    }
-  });
-  std::vector<std::thread> readers;
-  for (int reader = 0; reader < 2; ++reader)
-    readers.emplace_back([&] {
-      for (int round = 0; round < 6; ++round) {
-        File file(path, O_RDONLY, 0);
-        if (file.read() != static_cast<int>(content.size()) ||
-            !holdsContent(file))
-          ++failures;
-        file.setBufferSize(2 * content.size());
-        std::memset(file.buffer + content.size(), 'y', content.size());
-        file.setBufferSize(content.size());
-        if (!holdsContent(file))
-          ++failures;
-      }
-    });
-  for (std::thread &reader : readers)
-    reader.join();
-  reading = false;
-  forker.join();
-  EXPECT_EQ(failures, 0);
 }

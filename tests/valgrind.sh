@@ -30,8 +30,7 @@ heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
 heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
 
 # File's buffer is asked for an impossible size on purpose, to test the
-# failure path, both reallocated and new (a large new buffer is taken from
-# posix_memalign); valgrind would report the size itself as an error.
+# failure path; valgrind would report the size itself as an error.
 suppressions=$build/valgrind.supp
 cat >"$suppressions" <<'SUPP'
 {
@@ -39,15 +38,6 @@ cat >"$suppressions" <<'SUPP'
    Memcheck:FishyValue
    realloc(size)
    fun:realloc
-   ...
-   fun:_ZN7brindle4File13setBufferSizeEm
-}
-{
-   impossible-new-large-buffer-size-by-design
-   Memcheck:FishyValue
-   memalign(size)
-   fun:memalign
-   fun:posix_memalign
    ...
    fun:_ZN7brindle4File13setBufferSizeEm
 }

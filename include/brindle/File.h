@@ -19,11 +19,8 @@
 /// The constructors throw Exception "Error opening file <name>." when open(2)
 /// fails, leaving nothing allocated. The buffer is managed with realloc, so it
 /// may move whenever it is resized: views from asZString() are valid until the
-/// next setBufferSize, read or readLine. A buffer of several huge pages that
-/// is allocated anew starts on a huge-page boundary (posix_memalign), and a
-/// buffer that large is advised to the kernel as huge-page memory, so that
-/// reading a large file costs a page fault per 2 MiB rather than per 4 KiB. A
-/// File is used by one thread at a time and is never copied.
+/// next setBufferSize, read or readLine. A File is used by one thread at a
+/// time and is never copied.
 ///
 /// Every read, readLine and write behaves as if readLine took one byte per
 /// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
