@@ -349,6 +349,21 @@ TEST(ZStringCopy, AssignmentTakesSectionsOverTheSameBytes) {
   EXPECT_EQ(target.getCursor(), source.getData() + 3);
 }
 
+// Saved cursors alone, with no sections, still make the source more than a
+// plain view: assignment carries them.
+TEST(ZStringCopy, AssignmentTakesSavedCursorsWithoutSections) {
+  ZString source("11111:22222");
+  source.incrementCursor(3);
+  source.push();
+  source.incrementCursor(4);
+  ZString target("x:y:z");
+  target = source;
+  EXPECT_TRUE(target.getList().empty());
+  EXPECT_EQ(target.getCursor(), source.getData() + 7);
+  target.pop();
+  EXPECT_EQ(target.getCursor(), source.getData() + 3);
+}
+
 TEST(ZStringCopy, AssigningAPlainViewDropsSectionsAndSavedCursors) {
   ZString target("x:y:z");
   target.split(std::string(":"), 0);
