@@ -28,9 +28,15 @@ fi
 # minutes under valgrind, seconds natively.
 heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
 heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
+# Under valgrind a child forked while three threads spin in asInteger does
+# not finish its check before its alarm ends it, and the test's own alarm
+# then ends the program; natively each child takes milliseconds. The native
+# and sanitizer runs check it.
+heavy+=':IntegerLocale.AChildForkedWhileThreadsParseReadsNumbersAtOnce'
 
 # File's buffer is asked for an impossible size on purpose, to test the
-# failure path; valgrind would report the size itself as an error.
+# failure path; valgrind would report the size itself as an error, as a
+# malloc's when there is no buffer yet (realloc of null).
 suppressions=$build/valgrind.supp
 cat >"$suppressions" <<'SUPP'
 {
@@ -38,6 +44,14 @@ cat >"$suppressions" <<'SUPP'
    Memcheck:FishyValue
    realloc(size)
    fun:realloc
+   ...
+   fun:_ZN7brindle4File13setBufferSizeEm
+}
+{
+   impossible-first-buffer-size-by-design
+   Memcheck:FishyValue
+   malloc(size)
+   fun:malloc
    ...
    fun:_ZN7brindle4File13setBufferSizeEm
 }
