@@ -28,11 +28,10 @@ fi
 # minutes under valgrind, seconds natively.
 heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
 heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
-# Under valgrind a child forked while three threads spin in asInteger does
-# not finish its check before its alarm ends it, and the test's own alarm
-# then ends the program; natively each child takes milliseconds. The native
-# and sanitizer runs check it.
-heavy+=':IntegerLocale.AChildForkedWhileThreadsParseReadsNumbersAtOnce'
+# asInteger beside threads that spin (switching the global locale, or parsing
+# while the test forks): valgrind runs one thread at a time, so these outlast
+# their alarms, where natively they take milliseconds.
+heavy+=':IntegerLocale.*Thread*'
 
 # File's buffer is asked for an impossible size on purpose, to test the
 # failure path; valgrind would report the size itself as an error, as a
