@@ -13,4 +13,4 @@ endif()
 add_test(NAME ExportedSymbols
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
           -DLIBRARY=$<TARGET_FILE:${BRINDLE_EXPORT_CHECK_TARGET}>
-          -P ${CMAKE_CURRENT_LIST_DIR}/CheckExports.cmake)
+          -P ${CMAKE_CURRENT_LIST_DIR}/FailOnInternalExports.cmake)

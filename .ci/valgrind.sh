@@ -2,7 +2,7 @@
 # Runs the demo and every test program of a build directory under valgrind's
 # memcheck; fails unless each one ends with no memory error and no leak.
 #
-#   tests/valgrind.sh build/default
+#   .ci/valgrind.sh build/default
 #
 # The build must be one without sanitizers (they do not mix with valgrind).
 # Tests that only repeat work many times over are left out, since valgrind

@@ -2,7 +2,7 @@
 # `detail` namespace, or when it exports no ZString member at all (so that a
 # build that hid everything does not pass unseen).
 #
-#   cmake -DNM=<nm> -DLIBRARY=<shared library> -P CheckExports.cmake
+#   cmake -DNM=<nm> -DLIBRARY=<shared library> -P FailOnInternalExports.cmake
 
 execute_process(COMMAND ${NM} -DC --defined-only ${LIBRARY}
   OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
