@@ -52,17 +52,15 @@ public:
   /// @{
 
   /// The empty view: null data, length 0. Returned when nothing is found.
-  ZString() : ZString(static_cast<char *>(nullptr), 0) {}
+  ZString();
   /// A view of the C string up to (not including) its terminator; not null.
   ZString(const char *data);
   /// A view of `length` bytes from `data`; the bytes need no terminator.
-  // Defined after the class, with other parameter names.
   // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
   ZString(char *data, size_t length);
   /// A view of `length` unsigned bytes from `data`; no terminator needed.
   ZString(unsigned char *data, size_t length);
   /// A view of `length` read-only bytes from `data`; no terminator needed.
-  // Defined after the class, with other parameter names.
   // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
   ZString(const char *data, size_t length);
   /// A view of `length` read-only unsigned bytes; no terminator needed.
@@ -74,59 +72,40 @@ public:
   ZString(std::string &&data) = delete;
   /// A view of the same bytes as `text`. Explicit, so that a comparison with a
   /// std::string_view never turns it into a view.
-  explicit ZString(std::string_view text) : ZString(text.data(), text.size()) {}
+  explicit ZString(std::string_view text);
   /// Copies the bytes' extent and the cursor position; the copy starts with no
   /// terminated copy, no sections and no saved cursors.
-  ZString(const ZString &zstring)
-      : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
-        cdata(nullptr) {}
+  ZString(const ZString &zstring);
   /// Copies extent, cursor, sections and saved cursors; never the terminated
-  /// copy, which stays with the view that made it. Between two plain views,
-  /// the usual case, it copies three fields inline.
-  ZString &operator=(const ZString &zstring) {
-    if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
-      return assign(zstring);
-    data = zstring.data;
-    cursor = zstring.cursor;
-    length = zstring.length;
-    return *this;
-  }
+  /// copy, which stays with the view that made it.
+  ZString &operator=(const ZString &zstring);
   /// Releases the terminated copy, if any; the viewed bytes are not touched.
-  ~ZString() {
-    if (cdata || stack)
-      release(cdata, stack);
-  }
+  ~ZString();
   /// @}
 
   /// @name Access
   /// @{
 
   /// The first byte of the whole view; null for the empty view.
-  char *getData() const { return data; }
+  char *getData() const;
   /// The parse position, from getData() up to the end of the view.
-  char *getCursor() const { return cursor; }
+  char *getCursor() const;
   /// Bytes from the cursor to the end (not the whole length); 0 at the end.
-  size_t getLength() const {
-    return length - static_cast<size_t>(cursor - data);
-  }
+  size_t getLength() const;
   /// The whole view as a std::string_view, as str() and operator<< see it:
   /// from getData(), wherever the cursor stands. Costs nothing.
-  operator std::string_view() const noexcept {
-    return std::string_view(data, length);
-  }
+  operator std::string_view() const noexcept;
   /// @}
 
   /// @name Whole-view operations
   /// @{
 
   /// Puts the cursor back to the start; sections and saved cursors stay.
-  void reset() { cursor = data; }
+  void reset();
   /// The bytes before the cursor, as a new view.
-  ZString parsed() const {
-    return ZString(data, static_cast<size_t>(cursor - data));
-  }
+  ZString parsed() const;
   /// The bytes from the cursor to the end, as a new view.
-  ZString unparsed() const { return ZString(cursor, getLength()); }
+  ZString unparsed() const;
   /// Re-aims this view at the argument's data with the argument's getLength()
   /// bytes, cursor at the start. Terminated copy, sections and stack stay.
   void setZString(ZString zstring);
@@ -140,10 +119,9 @@ public:
   std::string str() const;
   /// A copy of the first `len` bytes, `len` clamped into 0..length.
   std::string str(int len) const;
-  /// A zero-terminated copy of the whole view, copied as strncpy copies: from
-  /// the first zero byte on, the rest is zero. The copy belongs to the view and
-  /// stays valid until the next c_str() call on this view (which frees it) or
-  /// the view's destruction. Throws std::bad_alloc when memory runs out.
+  /// A zero-terminated copy of the whole view, zero from its first zero byte
+  /// on (as strncpy copies), valid until the next c_str() on this view or the
+  /// view's end. Throws std::bad_alloc when memory runs out.
   char *c_str();
   /// @}
 
@@ -170,26 +148,18 @@ public:
   /// length; not the negation of ==.
   bool operator!=(const ZString &valuex) const;
   /// The same as == with a view of the C string: equal over the shorter of
-  /// the two lengths, so a prefix test either way. Inline, so that a
-  /// literal's length is known when compiling.
-  bool operator==(const char *valuex) const {
-    size_t width = std::strlen(valuex);
-    return bytesEqual(data, valuex, width < length ? width : length);
-  }
+  /// the two lengths, so a prefix test either way.
+  bool operator==(const char *valuex) const;
   /// True when the lengths differ, else when the bytes differ.
-  bool operator!=(const char *valuex) const {
-    size_t width = std::strlen(valuex);
-    return width != length || !bytesEqual(data, valuex, width);
-  }
+  bool operator!=(const char *valuex) const;
   /// @}
 
   /// @name Splitting
   /// @{
 
-  /// Replaces the list of sections with this view cut at the delimiter's first
-  /// getLength() bytes (compared as strncmp does), from the cursor on, with at
-  /// most `maxSize` cuts (0 means 255). Leaves the cursor at getData(). An
-  /// empty view yields one empty section. One pass over the view.
+  /// Replaces the list of sections with this view, from the cursor, cut at
+  /// the delimiter's unparsed bytes, at most `maxSize` times (0 means 255);
+  /// the cursor goes to getData(). An empty view yields one empty section.
   std::vector<ZString> &split(const ZString &delimiter, size_t maxSize);
   /// The same with the bytes of a standard string as the delimiter.
   std::vector<ZString> &split(std::string delimiter, size_t maxSize);
@@ -197,16 +167,14 @@ public:
   std::vector<ZString> &split(const char *delimiter, size_t maxSize);
   /// The sections of the last split; valid until the next split, an assignment
   /// to this view or its destruction.
-  std::vector<ZString> &getList() { return list; }
+  std::vector<ZString> &getList();
   /// The sections of the last split, read-only.
-  const std::vector<ZString> &getList() const { return list; }
+  const std::vector<ZString> &getList() const;
   /// Section `index` of the last split; the index must be below the count.
-  ZString &operator[](int index) { return list[static_cast<size_t>(index)]; }
+  ZString &operator[](int index);
   /// Section `index` of the last split, read-only; the index must be below
   /// the count.
-  const ZString &operator[](int index) const {
-    return list[static_cast<size_t>(index)];
-  }
+  const ZString &operator[](int index) const;
   /// @}
 
   /// @name Cursor movement
@@ -216,19 +184,11 @@ public:
   /// returns the distance actually moved (negative when moved back).
   int incrementCursor(int length);
   /// Moves the cursor one byte forward, unless it is at the end.
-  void nextChar() {
-    if (!eod())
-      ++cursor;
-  }
+  void nextChar();
   /// True when the cursor stands at the end of the view.
-  bool eod() const { return cursor >= end(); }
+  bool eod() const;
   /// The byte at the cursor plus `index`; '\0' when that lies outside the view.
-  char charAt(int index) const {
-    // One unsigned test covers both sides: before data wraps to a huge offset.
-    auto offset = static_cast<size_t>(cursor - data) +
-                  static_cast<size_t>(ptrdiff_t{index});
-    return offset < length ? data[offset] : '\0';
-  }
+  char charAt(int index) const;
   /// Sets the cursor anywhere from getData() to the end of the view, both
   /// included. Otherwise throws Exception "Cursor out of range on setCursor."
   /// and leaves the cursor as it was.
@@ -246,46 +206,17 @@ public:
 
   /// The run of bytes from the cursor that are members of `include`; the
   /// cursor ends after it. A zero byte is never a member.
-  ZString getTokenInclude(const char *include) {
-    // Measured here, where a literal's length is known when compiling.
-    return takeUpTo(skipMembers(cursor, end(), include, std::strlen(include)));
-  }
+  ZString getTokenInclude(const char *include);
   /// The run of bytes from the cursor up to the first member of `exclude`,
   /// which stays under the cursor; without one, the rest of the view.
-  ZString getTokenExclude(const char *exclude) {
-    // A set of one byte, as most are, is sought as std::string_view::find
-    // seeks a char; for a literal the test folds when compiling.
-    if (exclude[0] != '\0' && exclude[1] == '\0')
-      return takeUpTo(findByteOrEnd(exclude[0]));
-    return takeUpTo(findMember(cursor, end(), exclude, std::strlen(exclude)));
-  }
+  ZString getTokenExclude(const char *exclude);
   /// The same with the string's bytes before its first zero byte as the set.
   ZString getTokenExclude(std::string exclude);
   /// Skips blanks, LFs and TABs (not CR) and returns how many it skipped.
-  int skipWhitespace() {
-    // A local cursor: the bytes read may alias the view's own fields.
-    char *p = cursor;
-    char *stop = end();
-    // Most runs are none to a few bytes long; only a longer one pays a call.
-    const ptrdiff_t kShortRun = 4;
-    char *shortStop = stop - p > kShortRun ? p + kShortRun : stop;
-    while (p != shortStop && isWhitespace(*p))
-      ++p;
-    if (p == shortStop && p != stop)
-      p = skipWhitespaceRun(p, stop);
-    int skipped = static_cast<int>(p - cursor);
-    cursor = p;
-    return skipped;
-  }
+  int skipWhitespace();
   /// True, and the cursor moves past it, when the unparsed part begins with
   /// `value`; false and unchanged otherwise. Never matches past the end.
-  bool ifNext(const char *value) {
-    size_t width = std::strlen(value);
-    if (!prefixOf(cursor, getLength(), value, width))
-      return false;
-    cursor += width;
-    return true;
-  }
+  bool ifNext(const char *value);
   /// The same with the other view's unparsed part, compared as strncmp does;
   /// the other view's cursor does not move.
   bool ifNext(const ZString &value);
@@ -297,35 +228,19 @@ public:
   /// match at the cursor and for no match (cursor unchanged).
   int find(ZString comparator);
   /// The next `size` bytes (at most the unparsed part); the cursor moves past.
-  ZString readBlock(size_t size) {
-    size = size < getLength() ? size : getLength();
-    cursor += size;
-    return ZString(cursor - size, size);
-  }
+  ZString readBlock(size_t size);
   /// The rest of the line without its line end (LF or CR LF); the cursor ends
   /// after the LF, or at the end. A CR not followed by LF does not end the
   /// line, but the line is cut at the last CR met before the LF.
-  ZString goeol() {
-    char *start = cursor;
-    PieceEnd line = lineAt(cursor, end());
-    cursor = line.next;
-    return ZString(start, static_cast<size_t>(line.end - start));
-  }
+  ZString goeol();
   /// Trims one trailing LF, then one trailing CR; true when it trimmed. The
   /// cursor is clamped to the new end.
   bool ifCRLF();
   /// The bracketed or quoted container at the cursor, delimiters included:
-  /// "..." ( ) [ ] { }, nesting only by its own opening byte, quotes never
-  /// nest. No opener: ZString(), cursor stays. Unclosed: ZString(), the
-  /// cursor at the end.
-  ZString getContainer() {
-    char *start = cursor;
-    PieceEnd container = containerAt(cursor, end());
-    cursor = container.next;
-    if (!container.end)
-      return ZString();
-    return ZString(start, static_cast<size_t>(container.end - start));
-  }
+  /// "..." ( ) [ ] { }, nesting only by its own opening byte; quotes never
+  /// nest. No opener: ZString(), cursor stays. Unclosed: ZString(), cursor at
+  /// the end.
+  ZString getContainer();
   /// @}
 
   /// @name Value tests and conversion
@@ -333,26 +248,17 @@ public:
   /// @{
 
   /// True when the unparsed part begins with `value`; the cursor stays.
-  bool startsWith(const char *value) const {
-    return prefixOf(cursor, getLength(), value, std::strlen(value));
-  }
+  bool startsWith(const char *value) const;
   /// True when the whole view is exactly the C string. The lengths are
   /// compared first, so most unequal pairs cost one comparison.
-  bool equals(const char *value) const {
-    size_t width = std::strlen(value);
-    return width == length && bytesEqual(data, value, width);
-  }
+  bool equals(const char *value) const;
   /// True when the whole view is exactly the C string (writable form).
-  bool equals(char *value) const {
-    return equals(static_cast<const char *>(value));
-  }
+  bool equals(char *value) const;
   /// True when the other view's getLength() equals this view's whole length
   /// and the bytes from both starts agree (strncmp rule for zero bytes).
   bool equals(const ZString &zstring) const;
   /// True when the whole view has the string's size and bytes.
-  bool equals(const std::string &string) const {
-    return string.size() == length && bytesEqual(data, string.data(), length);
-  }
+  bool equals(const std::string &string) const;
   /// The whole view read as `std::istream >> int` reads it: leading
   /// whitespace, an optional sign, decimal digits. 0 when there are none,
   /// clamped to the int bounds on overflow.
@@ -369,101 +275,70 @@ protected:
   std::vector<ZString> list; ///< sections of the last split
 
 private:
-  /// Saved cursors, last on top; allocated by the first push(), so that
-  /// making, copying and destroying a view touch no heap and stay small.
+  // Saved cursors, last on top; allocated by the first push(), so that
+  // making, copying and destroying a view touch no heap and stay small.
   std::vector<char *> *stack = nullptr;
 
-  /// Frees a terminated copy and saved cursors; out of line, since most views
-  /// have neither, and given the pointers so that the view's own address
-  /// stays private to the caller.
+  // Frees a terminated copy and saved cursors; out of line, since most views
+  // have neither, and given the pointers so that the view's own address
+  // stays private to the caller.
   static void release(char *cdata, std::vector<char *> *stack);
-  /// Assignment from or to a view with sections or saved cursors.
+  // Assignment from or to a view with sections or saved cursors.
   ZString &assign(const ZString &zstring);
 
-  /// True when `ch` is one of the bytes of the C string `string`.
+  // True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
 
-  char *end() const { return data + length; }
+  char *end() const;
+  // The first byte from the cursor that equals `byte`, or the end.
+  char *findByteOrEnd(char byte) const;
+  // The bytes from the cursor up to `stop`, as a new view; the cursor moves
+  // to `stop`.
+  ZString takeUpTo(char *stop);
 
-  /// The first byte from the cursor that equals `byte`, or the end.
-  char *findByteOrEnd(char byte) const {
-    size_t available = getLength();
-    void *hit = available ? std::memchr(cursor, byte, available) : nullptr;
-    return hit ? static_cast<char *>(hit) : end();
-  }
-
-  /// The bytes from the cursor up to `stop`, as a new view; the cursor moves
-  /// to `stop`.
-  ZString takeUpTo(char *stop) {
-    char *start = cursor;
-    cursor = stop;
-    return ZString(start, static_cast<size_t>(stop - start));
-  }
-
-  /// The bytes skipWhitespace() skips, as a C string for the scans.
+  // The bytes skipWhitespace() skips, as a C string for the scans.
   static constexpr char kWhitespace[] = " \n\t";
+  static bool isWhitespace(char ch);
 
-  static bool isWhitespace(char ch) {
-    static_assert(sizeof kWhitespace == 4, "a test for each member");
-    return ch == kWhitespace[0] || ch == kWhitespace[1] || ch == kWhitespace[2];
-  }
+  // Scans behind the inline token, line and container calls. Each reads
+  // only the bytes of [from, stop). Out of line, where the scan level chosen
+  // at start-up does the work; the calls that use them stay inline, so that
+  // a piece's view is made where it is used.
 
-  /// @name Scans behind the inline token, line and container calls
-  /// Each reads only the bytes of [from, stop). Out of line, where the scan
-  /// level chosen at start-up does the work; the calls that use them stay
-  /// inline, so that a piece's view is made where it is used.
-  /// @{
-
-  /// The first byte of [from, stop) that is not a member of `set`, the C
-  /// string of `count` bytes, or stop.
+  // The first byte of [from, stop) that is not a member of `set`, the C
+  // string of `count` bytes, or stop.
   static char *skipMembers(char *from, char *stop, const char *set,
                            size_t count);
-  /// The first byte of [from, stop) that is a member of `set`, the C string
-  /// of `count` bytes, or stop.
+  // The first byte of [from, stop) that is a member of `set`, the C string
+  // of `count` bytes, or stop.
   static char *findMember(char *from, char *stop, const char *set,
                           size_t count);
-  /// The first byte of [from, stop) that is not in kWhitespace, or stop.
+  // The first byte of [from, stop) that is not in kWhitespace, or stop.
   static char *skipWhitespaceRun(char *from, char *stop);
 
-  /// Where a piece found from the cursor ends, and where the cursor goes.
+  // Where a piece found from the cursor ends, and where the cursor goes.
   struct PieceEnd {
-    char *end;  ///< one past the piece's last byte; null when none is found
-    char *next; ///< the cursor's new place
+    char *end;  // one past the piece's last byte; null when none is found
+    char *next; // the cursor's new place
   };
-  /// The line from `from`, as goeol() takes it.
+  // The line from `from`, as goeol() takes it.
   static PieceEnd lineAt(char *from, char *stop);
-  /// The rest of lineAt() once its scan has met a CR at `first` that no LF
-  /// follows, or no line end at all (`first` null).
+  // The rest of lineAt() once its scan has met a CR at `first` that no LF
+  // follows, or no line end at all (`first` null).
   static PieceEnd lineAfterCr(char *first, char *stop);
-  /// The container at `from`, as getContainer() takes it.
+  // The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
-  /// @}
 
-  /// True when the `count` bytes at `a` and at `b` are the same; either may
-  /// be null when `count` is 0.
-  static bool bytesEqual(const char *a, const char *b, size_t count) {
-    return count == 0 || std::memcmp(a, b, count) == 0;
-  }
-  /// True when the `available` bytes at `at` begin with the `width` bytes of
-  /// `value`. The callers measure `value` inline, so that a literal's length
-  /// is known when compiling.
+  // True when the `count` bytes at `a` and at `b` are the same; either may
+  // be null when `count` is 0.
+  static bool bytesEqual(const char *a, const char *b, size_t count);
+  // True when the `available` bytes at `at` begin with the `width` bytes of
+  // `value`.
   static bool prefixOf(const char *at, size_t available, const char *value,
-                       size_t width) {
-    return available >= width && bytesEqual(at, value, width);
-  }
+                       size_t width);
 
   friend std::ostream &operator<<(std::ostream &os, const ZString &zstring);
 };
-
-// Out of the class body so that the declaration's parameters may carry the
-// fields' names while the definition's shadow no field (-Wshadow in users'
-// builds).
-inline ZString::ZString(char *bytes, size_t count)
-    : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
-
-// Inline as well, so that a view made from read-only bytes stays in registers.
-inline ZString::ZString(const char *bytes, size_t count)
-    : ZString(const_cast<char *>(bytes), count) {}
 
 /// @name Comparison with a C string or std::string on either side
 /// The text is compared as a view of its bytes, by the rules of the view
@@ -473,13 +348,9 @@ inline ZString::ZString(const char *bytes, size_t count)
 /// @{
 
 /// The same as `zstring == value`: equal over the shorter of the two lengths.
-inline bool operator==(const char *value, const ZString &zstring) {
-  return zstring == value;
-}
+inline bool operator==(const char *value, const ZString &zstring);
 /// The negation of `value == zstring`.
-inline bool operator!=(const char *value, const ZString &zstring) {
-  return !(zstring == value);
-}
+inline bool operator!=(const char *value, const ZString &zstring);
 /// Equal over the shorter of the two lengths, as between two views.
 BRINDLE_EXPORT bool operator==(const ZString &zstring,
                                const std::string &string);
@@ -510,6 +381,233 @@ BRINDLE_EXPORT std::ostream &operator+(std::ostream &os,
 /// Inserts the C string with the stream's standard insertion.
 BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
 /// @}
+
+// ============================================================================
+// Implementation details follow. A user need read no further: what the
+// declarations above promise is all there is to rely on.
+// ============================================================================
+
+// The small operations are defined here, inline, so that the usual call costs
+// a few instructions in the caller's own loop; the work that needs a scan or
+// a loop is out of line in the library.
+
+// --- Construction, copying and destruction -----------------------------------
+
+// The definitions' parameters are named apart from the fields, so that none
+// shadows a field (-Wshadow in users' builds).
+inline ZString::ZString(char *bytes, size_t count)
+    : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
+
+// Inline as well, so that a view made from read-only bytes stays in registers.
+inline ZString::ZString(const char *bytes, size_t count)
+    : ZString(const_cast<char *>(bytes), count) {}
+
+inline ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
+
+inline ZString::ZString(std::string_view text)
+    : ZString(text.data(), text.size()) {}
+
+inline ZString::ZString(const ZString &zstring)
+    : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
+      cdata(nullptr) {}
+
+// Between two plain views, the usual case, it copies three fields inline.
+inline ZString &ZString::operator=(const ZString &zstring) {
+  if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
+    return assign(zstring);
+  data = zstring.data;
+  cursor = zstring.cursor;
+  length = zstring.length;
+  return *this;
+}
+
+inline ZString::~ZString() {
+  if (cdata || stack)
+    release(cdata, stack);
+}
+
+// --- Access and whole-view operations -----------------------------------------
+
+inline char *ZString::getData() const { return data; }
+
+inline char *ZString::getCursor() const { return cursor; }
+
+inline size_t ZString::getLength() const {
+  return length - static_cast<size_t>(cursor - data);
+}
+
+inline ZString::operator std::string_view() const noexcept {
+  return std::string_view(data, length);
+}
+
+inline void ZString::reset() { cursor = data; }
+
+inline ZString ZString::parsed() const {
+  return ZString(data, static_cast<size_t>(cursor - data));
+}
+
+inline ZString ZString::unparsed() const { return ZString(cursor, getLength()); }
+
+// --- Comparison -----------------------------------------------------------------
+
+// Inline, so that a literal's length is known when compiling.
+inline bool ZString::operator==(const char *valuex) const {
+  size_t width = std::strlen(valuex);
+  return bytesEqual(data, valuex, width < length ? width : length);
+}
+
+inline bool ZString::operator!=(const char *valuex) const {
+  size_t width = std::strlen(valuex);
+  return width != length || !bytesEqual(data, valuex, width);
+}
+
+inline bool operator==(const char *value, const ZString &zstring) {
+  return zstring == value;
+}
+
+inline bool operator!=(const char *value, const ZString &zstring) {
+  return !(zstring == value);
+}
+
+// --- Splitting --------------------------------------------------------------------
+
+inline std::vector<ZString> &ZString::getList() { return list; }
+
+inline const std::vector<ZString> &ZString::getList() const { return list; }
+
+inline ZString &ZString::operator[](int index) {
+  return list[static_cast<size_t>(index)];
+}
+
+inline const ZString &ZString::operator[](int index) const {
+  return list[static_cast<size_t>(index)];
+}
+
+// --- Cursor movement --------------------------------------------------------------
+
+inline void ZString::nextChar() {
+  if (!eod())
+    ++cursor;
+}
+
+inline bool ZString::eod() const { return cursor >= end(); }
+
+inline char ZString::charAt(int index) const {
+  // One unsigned test covers both sides: before data wraps to a huge offset.
+  auto offset = static_cast<size_t>(cursor - data) +
+                static_cast<size_t>(ptrdiff_t{index});
+  return offset < length ? data[offset] : '\0';
+}
+
+// --- Tokens and scans ---------------------------------------------------------------
+
+inline char *ZString::end() const { return data + length; }
+
+inline char *ZString::findByteOrEnd(char byte) const {
+  size_t available = getLength();
+  void *hit = available ? std::memchr(cursor, byte, available) : nullptr;
+  return hit ? static_cast<char *>(hit) : end();
+}
+
+inline ZString ZString::takeUpTo(char *stop) {
+  char *start = cursor;
+  cursor = stop;
+  return ZString(start, static_cast<size_t>(stop - start));
+}
+
+inline bool ZString::isWhitespace(char ch) {
+  static_assert(sizeof kWhitespace == 4, "a test for each member");
+  return ch == kWhitespace[0] || ch == kWhitespace[1] || ch == kWhitespace[2];
+}
+
+inline ZString ZString::getTokenInclude(const char *include) {
+  // Measured here, where a literal's length is known when compiling.
+  return takeUpTo(skipMembers(cursor, end(), include, std::strlen(include)));
+}
+
+inline ZString ZString::getTokenExclude(const char *exclude) {
+  // A set of one byte, as most are, is sought as std::string_view::find
+  // seeks a char; for a literal the test folds when compiling.
+  if (exclude[0] != '\0' && exclude[1] == '\0')
+    return takeUpTo(findByteOrEnd(exclude[0]));
+  return takeUpTo(findMember(cursor, end(), exclude, std::strlen(exclude)));
+}
+
+inline int ZString::skipWhitespace() {
+  // A local cursor: the bytes read may alias the view's own fields.
+  char *p = cursor;
+  char *stop = end();
+  // Most runs are none to a few bytes long; only a longer one pays a call.
+  const ptrdiff_t kShortRun = 4;
+  char *shortStop = stop - p > kShortRun ? p + kShortRun : stop;
+  while (p != shortStop && isWhitespace(*p))
+    ++p;
+  if (p == shortStop && p != stop)
+    p = skipWhitespaceRun(p, stop);
+  int skipped = static_cast<int>(p - cursor);
+  cursor = p;
+  return skipped;
+}
+
+inline bool ZString::ifNext(const char *value) {
+  size_t width = std::strlen(value);
+  if (!prefixOf(cursor, getLength(), value, width))
+    return false;
+  cursor += width;
+  return true;
+}
+
+inline ZString ZString::readBlock(size_t size) {
+  size = size < getLength() ? size : getLength();
+  cursor += size;
+  return ZString(cursor - size, size);
+}
+
+inline ZString ZString::goeol() {
+  char *start = cursor;
+  PieceEnd line = lineAt(cursor, end());
+  cursor = line.next;
+  return ZString(start, static_cast<size_t>(line.end - start));
+}
+
+inline ZString ZString::getContainer() {
+  char *start = cursor;
+  PieceEnd container = containerAt(cursor, end());
+  cursor = container.next;
+  if (!container.end)
+    return ZString();
+  return ZString(start, static_cast<size_t>(container.end - start));
+}
+
+// --- Value tests and conversion -------------------------------------------------
+
+inline bool ZString::bytesEqual(const char *a, const char *b, size_t count) {
+  return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+// The callers measure `value` inline, so that a literal's length is known
+// when compiling.
+inline bool ZString::prefixOf(const char *at, size_t available,
+                              const char *value, size_t width) {
+  return available >= width && bytesEqual(at, value, width);
+}
+
+inline bool ZString::startsWith(const char *value) const {
+  return prefixOf(cursor, getLength(), value, std::strlen(value));
+}
+
+inline bool ZString::equals(const char *value) const {
+  size_t width = std::strlen(value);
+  return width == length && bytesEqual(data, value, width);
+}
+
+inline bool ZString::equals(char *value) const {
+  return equals(static_cast<const char *>(value));
+}
+
+inline bool ZString::equals(const std::string &string) const {
+  return string.size() == length && bytesEqual(data, string.data(), length);
+}
 
 } // namespace brindle
 
