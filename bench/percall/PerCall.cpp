@@ -48,12 +48,12 @@ std::string repeatedPieces(size_t pieceLength, std::string_view pieceBytes,
 // step returns a number that goes into the checksum.
 template <class Step>
 size_t overText(const std::string &text, size_t calls, Step step) {
-  ZString view(text.data(), text.size());
+  ZString walk(text.data(), text.size());
   size_t sum = 0;
   for (size_t i = 0; i < calls; ++i) {
-    if (view.eod())
-      view = ZString(text.data(), text.size());
-    sum += step(view);
+    if (walk.eod())
+      walk = ZString(text.data(), text.size());
+    sum += step(walk);
   }
   return sum;
 }
