@@ -13,11 +13,9 @@ namespace brindle {
 namespace detail {
 namespace avx2 {
 
-namespace {
-
 // One bit per byte of the 32 at p: set for each non-member.
 template <bool kHigh>
-__attribute__((always_inline)) inline uint32_t
+__attribute__((always_inline)) static inline uint32_t
 absent(const TableLookup<Lanes32> &lookup, const char *p) {
   return Lanes32::bits(lookup.absentAt<kHigh>(p));
 }
@@ -25,8 +23,8 @@ absent(const TableLookup<Lanes32> &lookup, const char *p) {
 // Looks up 128, 64 or 32 bytes at a time, as TableScan in SetScan.h
 // describes.
 template <bool kHigh>
-char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
-                    uint32_t absentToSought) {
+static char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
+                           uint32_t absentToSought) {
   const TableLookup<Lanes32> lookup(table);
   // Long runs go four vectors a round with one test for all four; the round
   // that holds the end is looked at again below.
@@ -59,6 +57,13 @@ char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
   }
   return p;
 }
+
+// The level's TableScan. It and its loops stay out of the unnamed
+// namespace, since the set scans that take it carry their names in theirs.
+constexpr TableScan scanTable =
+    scanTableBy<lookUpVectors<false>, lookUpVectors<true>>;
+
+namespace {
 
 // A candidate that fails its comparison costs a memcmp; past this many per
 // byte scanned the text is adversarial and memmem, linear in the worst case,
@@ -217,14 +222,6 @@ size_t findEveryByte(char *p, const char *stop, char byte, char **found,
 }
 
 } // namespace
-
-// The level's TableScan. Outside the unnamed namespace, since the set scans
-// that take it carry its name in theirs.
-static char *scanTable(const ByteTable &table, char *p, const char *stop,
-                       uint32_t absentToSought) {
-  return table.hasHigh ? lookUpVectors<true>(table, p, stop, absentToSought)
-                       : lookUpVectors<false>(table, p, stop, absentToSought);
-}
 
 struct EntryPoints {
   // cppcheck-suppress unusedStructMember ; ScanKernels reads it

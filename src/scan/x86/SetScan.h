@@ -73,8 +73,8 @@ constexpr int kFirstNonMember = kFirstMember | _SIDD_MASKED_NEGATIVE_POLARITY;
 // after it as non-members, the answer stands; for members, a member after
 // it would go unseen, and the compare of explicit lengths decides.
 template <bool kMember>
-__attribute__((always_inline)) static inline int firstPicked(const SmallSet &set,
-                                                      const char *p) {
+__attribute__((always_inline)) static inline int
+firstPicked(const SmallSet &set, const char *p) {
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   if (!kMember)
     return _mm_cmpistri(set.lanes, text,
@@ -90,7 +90,8 @@ __attribute__((always_inline)) static inline int firstPicked(const SmallSet &set
 // are compared in one vector flush at `to` when the range holds one, else
 // from a copy.
 template <int kMode>
-static char *scanSmallSet(const SmallSet &set, const char *from, char *p, char *to) {
+static char *scanSmallSet(const SmallSet &set, const char *from, char *p,
+                          char *to) {
   while (to - p >= 16) {
     int at = _mm_cmpestri(set.lanes, set.used,
                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
@@ -194,12 +195,22 @@ template <class Lanes> struct TableLookup {
 using TableScan = char *(*)(const ByteTable &table, char *p, const char *stop,
                             uint32_t absentToSought);
 
+// A level's TableScan from its two look-up loops, each a TableScan: one for
+// sets of bytes below 0x80 alone, one that looks up the rows from 0x80 on
+// too.
+template <TableScan lookUpLow, TableScan lookUpHigh>
+static char *scanTableBy(const ByteTable &table, char *p, const char *stop,
+                         uint32_t absentToSought) {
+  return table.hasHigh ? lookUpHigh(table, p, stop, absentToSought)
+                       : lookUpLow(table, p, stop, absentToSought);
+}
+
 // The table scan from p on, with `table` made of the set first. Out of line,
 // so that a scan that ends early builds no table and needs no frame for one.
 template <class Table>
 __attribute__((noinline)) static char *scanByTable(const Table &set, char *p,
-                                            char *stop, bool member,
-                                            TableScan scanTable) {
+                                                   char *stop, bool member,
+                                                   TableScan scanTable) {
   const ByteTable table = tableOf(set);
   p = scanTable(table, p, stop, member ? ~0u : 0u);
   return portable::scanBytewise(table, p, stop, member);
@@ -334,7 +345,7 @@ static char *scanByVectors(const Members &members, char *p, char *stop) {
 // scan that ends in its first vector needs no frame for what follows.
 template <class Lanes, bool kMember, int kCount>
 __attribute__((noinline)) static char *scanFewMembersOnward(char *p, char *stop,
-                                                     const char *set) {
+                                                            const char *set) {
   // A long run is looked up by one shuffle a vector where the members allow.
   if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
       NibbleMembers<Lanes>::fit(set, kCount))
@@ -403,9 +414,9 @@ scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
 // `set` is `member`, or stop, for any set. A set too large for the string
 // compare goes to the table at once.
 template <class Lanes>
-__attribute__((noinline)) static char *scanAnySet(char *from, char *stop,
-                                           const char *set, size_t count,
-                                           bool member, TableScan scanTable) {
+__attribute__((noinline)) static char *
+scanAnySet(char *from, char *stop, const char *set, size_t count, bool member,
+           TableScan scanTable) {
   if (count > kSmallSet)
     return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
   return scanSmallSetFrom<Lanes>(from, from, stop, set, count, member,
@@ -417,9 +428,9 @@ __attribute__((noinline)) static char *scanAnySet(char *from, char *stop,
 // string compare inline: a short scan then ends with no table. Out of line,
 // so that its frame is not made for smaller sets.
 template <class Lanes, bool kMember>
-__attribute__((noinline)) static char *scanManyMembers(char *from, char *stop,
-                                                const char *set, size_t count,
-                                                TableScan scanTable) {
+__attribute__((noinline)) static char *
+scanManyMembers(char *from, char *stop, const char *set, size_t count,
+                TableScan scanTable) {
   if (stop - from < 16)
     return scanAnySet<Lanes>(from, stop, set, count, kMember, scanTable);
   if (count > kSmallSet)
@@ -444,7 +455,8 @@ __attribute__((noinline)) static char *scanManyMembers(char *from, char *stop,
 // of one to four bytes are compared in the level's widest `Lanes`, larger
 // ones go to scanManyMembers with the level's table lookup `scanTable`.
 template <class Lanes, TableScan scanTable, bool kMember>
-static char *scanMembers(char *from, char *stop, const char *set, size_t count) {
+static char *scanMembers(char *from, char *stop, const char *set,
+                         size_t count) {
   using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
   switch (count) {
   case 0: return kMember ? stop : from;

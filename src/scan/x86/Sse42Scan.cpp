@@ -11,17 +11,14 @@ namespace brindle {
 namespace detail {
 namespace sse42 {
 
-namespace {
-
 // Looks up 16 bytes at a time, as TableScan in SetScan.h describes.
 template <bool kHigh>
-char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
-                    uint32_t absentToSought) {
+static char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
+                           uint32_t absentToSought) {
   const TableLookup<Lanes16> lookup(table);
   absentToSought &= 0xFFFF;
   while (stop - p >= 16) {
-    uint32_t hits =
-        Lanes16::bits(lookup.absentAt<kHigh>(p)) ^ absentToSought;
+    uint32_t hits = Lanes16::bits(lookup.absentAt<kHigh>(p)) ^ absentToSought;
     if (hits)
       return p + __builtin_ctz(hits);
     p += 16;
@@ -29,15 +26,10 @@ char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
   return p;
 }
 
-} // namespace
-
-// The level's TableScan. Outside the unnamed namespace, since the set scans
-// that take it carry its name in theirs.
-static char *scanTable(const ByteTable &table, char *p, const char *stop,
-                       uint32_t absentToSought) {
-  return table.hasHigh ? lookUpVectors<true>(table, p, stop, absentToSought)
-                       : lookUpVectors<false>(table, p, stop, absentToSought);
-}
+// The level's TableScan. It and its loops stay out of the unnamed
+// namespace, since the set scans that take it carry their names in theirs.
+constexpr TableScan scanTable =
+    scanTableBy<lookUpVectors<false>, lookUpVectors<true>>;
 
 struct EntryPoints {
   // cppcheck-suppress unusedStructMember ; ScanKernels reads it
