@@ -25,6 +25,18 @@ namespace detail {
 
 // The entry points of one scan level. Each works on [from, stop).
 struct ScanKernels {
+  // The table of the level whose tag is `Level`: a type in the level's own
+  // namespace that names its ScanLevel kLevel and each entry point below by
+  // the member's own name, as a static member function or constexpr pointer
+  // to one. The table is built here alone, member by member by name, so
+  // that a level that lacks an entry point, or gives one of another type,
+  // does not compile.
+  template <class Level>
+  constexpr explicit ScanKernels(Level /*tag*/)
+      : level(Level::kLevel), skipMembers(Level::skipMembers),
+        findMember(Level::findMember), findBytes(Level::findBytes),
+        findEither(Level::findEither), findEveryByte(Level::findEveryByte) {}
+
   ScanLevel level;
   // The first byte that is not a member of the set, or stop. The set is
   // the `count` bytes at `set`, none of them zero.
@@ -43,7 +55,9 @@ struct ScanKernels {
                           size_t max);
 };
 
-// The levels' tables, each defined in its level's folder.
+// The levels' tables, each defined in its level's folder as
+// `constexpr ScanKernels <level>Kernels{<level>::EntryPoints{}};`, so that
+// it is filled before any code runs.
 extern const ScanKernels portableKernels;
 #if BRINDLE_X86_VECTORS
 extern const ScanKernels sse42Kernels;

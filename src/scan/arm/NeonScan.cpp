@@ -144,12 +144,19 @@ char *findEither(char *from, const char *stop, char a, char b) {
 
 } // namespace
 
+struct EntryPoints {
+  // cppcheck-suppress unusedStructMember ; ScanKernels reads it
+  static constexpr ScanLevel kLevel = ScanLevel::Neon;
+  static constexpr auto skipMembers = neon::skipMembers;
+  static constexpr auto findMember = neon::findMember;
+  static constexpr auto findBytes = portable::findBytes;
+  static constexpr auto findEither = neon::findEither;
+  static constexpr auto findEveryByte = portable::findEveryByte;
+};
+
 } // namespace neon
 
-const ScanKernels neonKernels = {
-    ScanLevel::Neon,     neon::skipMembers, neon::findMember,
-    portable::findBytes, neon::findEither,  portable::findEveryByte,
-};
+constexpr ScanKernels neonKernels{neon::EntryPoints{}};
 
 } // namespace detail
 } // namespace brindle

@@ -283,12 +283,19 @@ size_t findEveryByte(char *from, const char *stop, char byte, char **found,
   return count;
 }
 
+struct EntryPoints {
+  // cppcheck-suppress unusedStructMember ; ScanKernels reads it
+  static constexpr ScanLevel kLevel = ScanLevel::Portable;
+  static constexpr auto skipMembers = portable::skipMembers;
+  static constexpr auto findMember = portable::findMember;
+  static constexpr auto findBytes = portable::findBytes;
+  static constexpr auto findEither = portable::findEither;
+  static constexpr auto findEveryByte = portable::findEveryByte;
+};
+
 } // namespace portable
 
-const ScanKernels portableKernels = {
-    ScanLevel::Portable, portable::skipMembers, portable::findMember,
-    portable::findBytes, portable::findEither,  portable::findEveryByte,
-};
+constexpr ScanKernels portableKernels{portable::EntryPoints{}};
 
 } // namespace detail
 } // namespace brindle

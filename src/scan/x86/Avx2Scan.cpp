@@ -2,6 +2,8 @@
 // scans look 32 or 64 bytes up at a time, and the byte and byte-string
 // searches have vector loops of their own.
 
+#define BRINDLE_X86_LEVEL avx2
+
 #include "scan/ByteScan.h"
 #include "scan/x86/SetScan.h"
 
@@ -11,57 +13,26 @@ namespace brindle {
 namespace detail {
 namespace avx2 {
 
-namespace {
-
-// The set's two halves of rows and the bit of each high nibble, in both
-// 128-bit lanes.
-struct Lookup {
-  __m256i low, high, bits, nibble, top;
-};
-
-Lookup lookupOf(const ByteTable &table) {
-  return {_mm256_broadcastsi128_si256(rowVector(table.rows)),
-          _mm256_broadcastsi128_si256(rowVector(table.rows + 16)),
-          _mm256_broadcastsi128_si256(highNibbleBits()), _mm256_set1_epi8(0x0F),
-          _mm256_set1_epi8(-128)};
-}
-
-// All ones in each lane of the 32 bytes at p that holds a non-member.
-template <bool kHigh>
-__attribute__((always_inline)) inline __m256i absentLanes(const Lookup &lookup,
-                                                          const char *p) {
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-  // A shuffle index with its top bit set yields 0, which keeps each row
-  // table to its own half of the byte values.
-  __m256i row = _mm256_shuffle_epi8(lookup.low, v);
-  if (kHigh)
-    row = _mm256_or_si256(
-        row, _mm256_shuffle_epi8(lookup.high, _mm256_xor_si256(v, lookup.top)));
-  __m256i bit = _mm256_shuffle_epi8(
-      lookup.bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), lookup.nibble));
-  return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
-}
-
 // One bit per byte of the 32 at p: set for each non-member.
 template <bool kHigh>
-__attribute__((always_inline)) inline uint32_t absent(const Lookup &lookup,
-                                                      const char *p) {
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(absentLanes<kHigh>(lookup, p)));
+__attribute__((always_inline)) static inline uint32_t
+absent(const TableLookup<Lanes32> &lookup, const char *p) {
+  return Lanes32::bits(lookup.absentAt<kHigh>(p));
 }
 
-// Looks up 64 or 32 bytes at a time; see scanSet.
+// Looks up 128, 64 or 32 bytes at a time, as TableScan in SetScan.h
+// describes.
 template <bool kHigh>
-char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
-                    uint32_t absentToSought) {
-  const Lookup lookup = lookupOf(table);
+static char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
+                           uint32_t absentToSought) {
+  const TableLookup<Lanes32> lookup(table);
   // Long runs go four vectors a round with one test for all four; the round
   // that holds the end is looked at again below.
   for (; stop - p >= 128; p += 128) {
-    __m256i a = absentLanes<kHigh>(lookup, p);
-    __m256i b = absentLanes<kHigh>(lookup, p + 32);
-    __m256i c = absentLanes<kHigh>(lookup, p + 64);
-    __m256i d = absentLanes<kHigh>(lookup, p + 96);
+    __m256i a = lookup.absentAt<kHigh>(p);
+    __m256i b = lookup.absentAt<kHigh>(p + 32);
+    __m256i c = lookup.absentAt<kHigh>(p + 64);
+    __m256i d = lookup.absentAt<kHigh>(p + 96);
     __m256i any =
         absentToSought
             ? _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d))
@@ -87,11 +58,12 @@ char *lookUpVectors(const ByteTable &table, char *p, const char *stop,
   return p;
 }
 
-char *scanTable(const ByteTable &table, char *p, const char *stop,
-                uint32_t absentToSought) {
-  return table.hasHigh ? lookUpVectors<true>(table, p, stop, absentToSought)
-                       : lookUpVectors<false>(table, p, stop, absentToSought);
-}
+// The level's TableScan. It and its loops stay out of the unnamed
+// namespace, since the set scans that take it carry their names in theirs.
+constexpr TableScan scanTable =
+    scanTableBy<lookUpVectors<false>, lookUpVectors<true>>;
+
+namespace {
 
 // A candidate that fails its comparison costs a memcmp; past this many per
 // byte scanned the text is adversarial and memmem, linear in the worst case,
@@ -251,16 +223,19 @@ size_t findEveryByte(char *p, const char *stop, char byte, char **found,
 
 } // namespace
 
+struct EntryPoints {
+  // cppcheck-suppress unusedStructMember ; ScanKernels reads it
+  static constexpr ScanLevel kLevel = ScanLevel::Avx2;
+  static constexpr auto skipMembers = scanMembers<Lanes32, scanTable, false>;
+  static constexpr auto findMember = scanMembers<Lanes32, scanTable, true>;
+  static constexpr auto findBytes = avx2::findBytes;
+  static constexpr auto findEither = avx2::findEither;
+  static constexpr auto findEveryByte = avx2::findEveryByte;
+};
+
 } // namespace avx2
 
-const ScanKernels avx2Kernels = {
-    ScanLevel::Avx2,
-    scanMembers<Lanes32, avx2::scanTable, false>,
-    scanMembers<Lanes32, avx2::scanTable, true>,
-    avx2::findBytes,
-    avx2::findEither,
-    avx2::findEveryByte,
-};
+constexpr ScanKernels avx2Kernels{avx2::EntryPoints{}};
 
 } // namespace detail
 } // namespace brindle

@@ -3,8 +3,8 @@
 
 // The set scans that the SSE4.2 and AVX2 levels share, as templates over
 // the lanes of Lanes.h. Included only by the x86 level units, each of which
-// compiles it for its own instruction sets; everything here has internal
-// linkage, so that no copy built for one level stands in for another's.
+// compiles it for its own instruction sets within its own namespace, as
+// Lanes.h describes; its functions have internal linkage.
 //
 // Sets of one to four bytes are compared lane by lane, with nothing built
 // but a register per member. Sets of up to 16 bytes are tried first with
@@ -24,7 +24,7 @@
 
 namespace brindle {
 namespace detail {
-namespace {
+namespace BRINDLE_X86_LEVEL {
 
 // Scans with sets of up to this many bytes try the string compare first.
 const size_t kSmallSet = 16;
@@ -44,7 +44,7 @@ struct SmallSet {
 
 // The members as the first and the last few of them, which overlap when
 // there are fewer than twice as many, so that no load reads past them.
-SmallSet smallSet(const char *members, size_t count) {
+static SmallSet smallSet(const char *members, size_t count) {
   const char *last = members + count;
   if (count >= 8)
     return {_mm_set_epi64x(static_cast<long long>(load<uint64_t>(last - 8)),
@@ -73,8 +73,8 @@ constexpr int kFirstNonMember = kFirstMember | _SIDD_MASKED_NEGATIVE_POLARITY;
 // after it as non-members, the answer stands; for members, a member after
 // it would go unseen, and the compare of explicit lengths decides.
 template <bool kMember>
-__attribute__((always_inline)) inline int firstPicked(const SmallSet &set,
-                                                      const char *p) {
+__attribute__((always_inline)) static inline int
+firstPicked(const SmallSet &set, const char *p) {
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   if (!kMember)
     return _mm_cmpistri(set.lanes, text,
@@ -90,7 +90,8 @@ __attribute__((always_inline)) inline int firstPicked(const SmallSet &set,
 // are compared in one vector flush at `to` when the range holds one, else
 // from a copy.
 template <int kMode>
-char *scanSmallSet(const SmallSet &set, const char *from, char *p, char *to) {
+static char *scanSmallSet(const SmallSet &set, const char *from, char *p,
+                          char *to) {
   while (to - p >= 16) {
     int at = _mm_cmpestri(set.lanes, set.used,
                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
@@ -117,14 +118,14 @@ char *scanSmallSet(const SmallSet &set, const char *from, char *p, char *to) {
 }
 
 // Bit (h & 7) in the byte for each high nibble h.
-__m128i highNibbleBits() {
+static __m128i highNibbleBits() {
   return _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64,
                        -128);
 }
 
 // The table of a small set, built in registers: each lane of the set adds
 // its bit to the row of its low nibble.
-ByteTable tableOf(const SmallSet &set) {
+static ByteTable tableOf(const SmallSet &set) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i low = _mm_and_si128(set.lanes, nibble);
   const __m128i bit = _mm_shuffle_epi8(
@@ -152,9 +153,38 @@ ByteTable tableOf(const SmallSet &set) {
   return table;
 }
 
-__m128i rowVector(const uint8_t *rows) {
+static __m128i rowVector(const uint8_t *rows) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows));
 }
+
+// A set's table laid out for look-ups a vector of `Lanes` at a time: its two
+// halves of rows and the bit of each high nibble, in every 16-byte lane.
+template <class Lanes> struct TableLookup {
+  using Vector = typename Lanes::Vector;
+
+  explicit TableLookup(const ByteTable &table)
+      : low(Lanes::repeat16(rowVector(table.rows))),
+        high(Lanes::repeat16(rowVector(table.rows + 16))),
+        bits(Lanes::repeat16(highNibbleBits())), nibble(Lanes::splat(0x0F)),
+        top(Lanes::splat(-128)) {}
+
+  // All ones in each lane of the vector at p that holds a non-member; kHigh
+  // when the set has members from 0x80 on, whose rows are looked up too.
+  template <bool kHigh>
+  __attribute__((always_inline)) Vector absentAt(const char *p) const {
+    const Vector v = Lanes::load(p);
+    // A shuffle index with its top bit set yields 0, which keeps each row
+    // table to its own half of the byte values.
+    Vector row = Lanes::shuffle(low, v);
+    if (kHigh)
+      row = Lanes::either(row, Lanes::shuffle(high, Lanes::flip(v, top)));
+    const Vector bit =
+        Lanes::shuffle(bits, Lanes::both(Lanes::highNibbleDown(v), nibble));
+    return Lanes::equal(Lanes::both(row, bit), Lanes::zero());
+  }
+
+  Vector low, high, bits, nibble, top;
+};
 
 // A level's own table lookup: scanTable(table, p, stop, absentToSought)
 // looks bytes up a vector at a time, with a bit set for each non-member,
@@ -165,12 +195,22 @@ __m128i rowVector(const uint8_t *rows) {
 using TableScan = char *(*)(const ByteTable &table, char *p, const char *stop,
                             uint32_t absentToSought);
 
+// A level's TableScan from its two look-up loops, each a TableScan: one for
+// sets of bytes below 0x80 alone, one that looks up the rows from 0x80 on
+// too.
+template <TableScan lookUpLow, TableScan lookUpHigh>
+static char *scanTableBy(const ByteTable &table, char *p, const char *stop,
+                         uint32_t absentToSought) {
+  return table.hasHigh ? lookUpHigh(table, p, stop, absentToSought)
+                       : lookUpLow(table, p, stop, absentToSought);
+}
+
 // The table scan from p on, with `table` made of the set first. Out of line,
 // so that a scan that ends early builds no table and needs no frame for one.
 template <class Table>
-__attribute__((noinline)) char *scanByTable(const Table &set, char *p,
-                                            char *stop, bool member,
-                                            TableScan scanTable) {
+__attribute__((noinline)) static char *scanByTable(const Table &set, char *p,
+                                                   char *stop, bool member,
+                                                   TableScan scanTable) {
   const ByteTable table = tableOf(set);
   p = scanTable(table, p, stop, member ? ~0u : 0u);
   return portable::scanBytewise(table, p, stop, member);
@@ -182,7 +222,7 @@ struct LargeSet {
   size_t count;
 };
 
-ByteTable tableOf(const LargeSet &set) {
+static ByteTable tableOf(const LargeSet &set) {
   return portable::tableOf(set.members, set.count);
 }
 
@@ -243,7 +283,8 @@ template <class Lanes> struct NibbleMembers {
     std::memset(lanes, 0x80, sizeof lanes);
     for (int i = 0; i < count; ++i)
       lanes[set[i] & 15] = set[i];
-    table = Lanes::repeat16(lanes);
+    table = Lanes::repeat16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(lanes)));
   }
 
   // All ones in each lane of the vector at p that holds a member.
@@ -265,7 +306,7 @@ template <class Lanes> struct NibbleMembers {
 // a round with one test for all four; the round that holds the end is looked
 // at again by pairs.
 template <class Lanes, bool kMember, class Members>
-char *scanByVectors(const Members &members, char *p, char *stop) {
+static char *scanByVectors(const Members &members, char *p, char *stop) {
   using Vector = typename Lanes::Vector;
   const uint32_t membersToSought = kMember ? 0 : Lanes::kAll;
   for (; stop - p >= 4 * Lanes::kWidth; p += 4 * Lanes::kWidth) {
@@ -303,8 +344,8 @@ char *scanByVectors(const Members &members, char *p, char *stop) {
 // scanFewMembers past its first vector, from p on: out of line, so that a
 // scan that ends in its first vector needs no frame for what follows.
 template <class Lanes, bool kMember, int kCount>
-__attribute__((noinline)) char *scanFewMembersOnward(char *p, char *stop,
-                                                     const char *set) {
+__attribute__((noinline)) static char *scanFewMembersOnward(char *p, char *stop,
+                                                            const char *set) {
   // A long run is looked up by one shuffle a vector where the members allow.
   if (kCount > 1 && stop - p >= 4 * Lanes::kWidth &&
       NibbleMembers<Lanes>::fit(set, kCount))
@@ -319,7 +360,7 @@ __attribute__((noinline)) char *scanFewMembersOnward(char *p, char *stop,
 // passed. A range shorter than a vector goes to the narrower `Shorter`
 // (Lanes16, or none for a byte-wise scan).
 template <class Lanes, class Shorter, bool kMember, int kCount>
-char *scanFewMembers(char *from, char *stop, const char *set) {
+static char *scanFewMembers(char *from, char *stop, const char *set) {
   if (stop - from < Lanes::kWidth) {
     if constexpr (!std::is_void_v<Shorter>) {
       return scanFewMembers<Shorter, void, kMember, kCount>(from, stop, set);
@@ -352,7 +393,7 @@ char *scanFewMembers(char *from, char *stop, const char *set) {
 // vector in `Lanes`, the level's widest vectors, the others by the level's
 // table.
 template <class Lanes>
-__attribute__((noinline)) char *
+__attribute__((noinline)) static char *
 scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
                  bool member, TableScan scanTable) {
   char *to = stop - p > kSmallScanBytes ? p + kSmallScanBytes : stop;
@@ -373,9 +414,9 @@ scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
 // `set` is `member`, or stop, for any set. A set too large for the string
 // compare goes to the table at once.
 template <class Lanes>
-__attribute__((noinline)) char *scanAnySet(char *from, char *stop,
-                                           const char *set, size_t count,
-                                           bool member, TableScan scanTable) {
+__attribute__((noinline)) static char *
+scanAnySet(char *from, char *stop, const char *set, size_t count, bool member,
+           TableScan scanTable) {
   if (count > kSmallSet)
     return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
   return scanSmallSetFrom<Lanes>(from, from, stop, set, count, member,
@@ -387,9 +428,9 @@ __attribute__((noinline)) char *scanAnySet(char *from, char *stop,
 // string compare inline: a short scan then ends with no table. Out of line,
 // so that its frame is not made for smaller sets.
 template <class Lanes, bool kMember>
-__attribute__((noinline)) char *scanManyMembers(char *from, char *stop,
-                                                const char *set, size_t count,
-                                                TableScan scanTable) {
+__attribute__((noinline)) static char *
+scanManyMembers(char *from, char *stop, const char *set, size_t count,
+                TableScan scanTable) {
   if (stop - from < 16)
     return scanAnySet<Lanes>(from, stop, set, count, kMember, scanTable);
   if (count > kSmallSet)
@@ -414,7 +455,8 @@ __attribute__((noinline)) char *scanManyMembers(char *from, char *stop,
 // of one to four bytes are compared in the level's widest `Lanes`, larger
 // ones go to scanManyMembers with the level's table lookup `scanTable`.
 template <class Lanes, TableScan scanTable, bool kMember>
-char *scanMembers(char *from, char *stop, const char *set, size_t count) {
+static char *scanMembers(char *from, char *stop, const char *set,
+                         size_t count) {
   using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
   switch (count) {
   case 0: return kMember ? stop : from;
@@ -427,7 +469,7 @@ char *scanMembers(char *from, char *stop, const char *set, size_t count) {
   }
 }
 
-} // namespace
+} // namespace BRINDLE_X86_LEVEL
 } // namespace detail
 } // namespace brindle
 
