@@ -12,27 +12,13 @@
 // may state goals of its own for a level (scanLevelGoal), since a portable
 // scan is not held to what vectors reach.
 
-#include "scan/ScanLevel.h"
+#include "ScanLevelSweep.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace bench {
-
-// The level the scans use while it lives; the one before comes back after.
-class ScopedScanLevel {
-public:
-  explicit ScopedScanLevel(brindle::detail::ScanLevel level) {
-    brindle::detail::useScanLevel(level);
-  }
-  ScopedScanLevel(const ScopedScanLevel &) = delete;
-  ScopedScanLevel &operator=(const ScopedScanLevel &) = delete;
-  ~ScopedScanLevel() { brindle::detail::useScanLevel(before); }
-
-private:
-  brindle::detail::ScanLevel before = brindle::detail::currentScanLevel();
-};
 
 using Case = void (*)(benchmark::State &);
 using Shape = void (*)(benchmark::internal::Benchmark *);

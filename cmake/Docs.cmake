@@ -23,6 +23,9 @@ set(DOXYGEN_STRIP_FROM_PATH "${PROJECT_SOURCE_DIR}")
 set(DOXYGEN_STRIP_FROM_INC_PATH "${PROJECT_SOURCE_DIR}/include")
 set(DOXYGEN_PREDEFINED BRINDLE_EXPORT=)
 set(DOXYGEN_EXTRACT_ALL NO)
+# No listing of the headers' source: below their banners they hold the
+# inline bodies and the implementer's notes, which are not the reference.
+set(DOXYGEN_VERBATIM_HEADERS NO)
 set(DOXYGEN_WARN_IF_UNDOCUMENTED YES)
 set(DOXYGEN_WARN_NO_PARAMDOC NO)
 if(BRINDLE_WERROR)
@@ -31,6 +34,9 @@ endif()
 set(DOXYGEN_GENERATE_LATEX NO)
 set(DOXYGEN_QUIET YES)
 # The benchmark table is a page of its own, which the README links to.
+# HACKING.md, for maintainers, is no page of the reference: the README links
+# to its sections (HACKING.md#...), which doxygen leaves as plain links, since
+# a bare link to a Markdown file that is not an input is an error.
 doxygen_add_docs(docs ${BRINDLE_PUBLIC_HEADERS} README.md docs/benchmarks.md
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Building the API reference in ${DOXYGEN_OUTPUT_DIRECTORY}/html")

@@ -23,18 +23,17 @@
 /// time and is never copied.
 ///
 /// Every read, readLine and write behaves as if readLine took one byte per
-/// read(2). On a regular file readLine in fact reads ahead in 64 KiB blocks:
-/// read() delivers those bytes first, and write() and the destructor put the
-/// descriptor's offset back just after the last byte delivered. Bytes appended
-/// to the file later are seen; bytes changed in place after they were read
-/// ahead are not. On a pipe or FIFO readLine looks at the bytes waiting in it
-/// without taking them (tee(2) into a private pipe) and then asks read(2) for
-/// exactly the line, LF included, so a reader that takes over the pipe after
-/// the call finds every byte after the line. A reader that reads the pipe
-/// during the call may take some of the bytes looked at: the two then divide
-/// the bytes between them as two byte-at-a-time readers could, and bytes that
-/// read(2) returned past the LF are kept for the next readLine or read. Other
-/// descriptors (terminals, sockets, devices) are read one byte per read(2).
+/// read(2). On a regular file readLine may read ahead: read() delivers those
+/// bytes first, and write() and the destructor put the descriptor's offset
+/// back just after the last byte delivered. Bytes appended to the file later
+/// are seen; bytes changed in place after they were read ahead are not.
+/// On a pipe or FIFO readLine takes from the pipe exactly the line, LF
+/// included, so a reader that takes over the pipe after the call finds every
+/// byte after the line. A reader that reads the pipe during the call may take
+/// some of the line's bytes first: the two then divide the bytes between them
+/// as two byte-at-a-time readers could, and bytes that read(2) returned past
+/// the LF are kept for the next readLine or read. Other descriptors
+/// (terminals, sockets, devices) are read one byte per read(2).
 
 #include <brindle/ZString.h>
 #include <brindle/brindle_export.h>

@@ -22,11 +22,10 @@
 /// Processes: a child made by fork() may log at once, under any global
 /// locale, even when the fork came from inside a listener, while another
 /// thread was delivering or making a line, or during the process's first
-/// line: the lock is held across fork() and handed to the child's one thread
-/// as the forking thread held it, and fork() waits for lines whose stream is
-/// being made. The thread id is the calling thread's own in every child, also
-/// one made without fork handlers (_Fork(), a raw fork or clone system call)
-/// where the kernel wipes MADV_WIPEONFORK pages. Such a child may still find
+/// line: the child's one thread holds the delivery lock as the forking thread
+/// held it, and fork() waits for lines whose stream is being made. The thread
+/// id is the calling thread's own in every child, also one made without fork
+/// handlers (by a raw fork or clone system call). Such a child may still find
 /// the lock held if another thread was delivering at that moment, or the C++
 /// library's locale lock held if another thread was making a stream under a
 /// global locale other than the classic one.

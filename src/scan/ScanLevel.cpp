@@ -1,27 +1,8 @@
 // The choice of the scan level: the levels this build has, one row each,
 // narrowest first, and the one start-up puts in force.
 //
-// A new level takes these edits, and no others:
-//  1. ScanLevel.h: its enumerator, after the levels of its family that it
-//     includes, and its name among those BRINDLE_SCAN_LEVEL takes.
-//  2. Its unit in its family's folder under scan/ (a new family gets a
-//     folder of its own, whose Sources.cmake scan/Sources.cmake includes).
-//     Its code lives in namespace brindle::detail::<level>, where the tag
-//     struct EntryPoints names its ScanLevel kLevel and each entry point of
-//     ScanKernels by the member's name; the unit then defines
-//     `constexpr ScanKernels <level>Kernels{<level>::EntryPoints{}};`.
-//     An x86 level defines BRINDLE_X86_LEVEL to <level> before it includes
-//     the shared x86 code.
-//  3. The family's Sources.cmake: brindle_scan_sources(<unit> OPTIONS
-//     <its instruction sets> DEFINITIONS <family's macro>=1), for the
-//     processors that can run it.
-//  4. ByteScan.h: the declaration of <level>Kernels, under the family's
-//     macro.
-//  5. Here: its row in kLevels, after the levels it includes, with its name
-//     and the test of whether this machine can run it.
-// Tests, benchmarks and fuzz targets then run at the new level wherever the
-// machine supports it. A family the build machine cannot run needs a
-// target in .ci/cross.sh, with its toolchain file in cmake/toolchains/.
+// A new level takes the steps that HACKING.md lists under "Adding a scan
+// level", and no others; its row here comes after the levels it includes.
 
 #include "scan/ByteScan.h"
 

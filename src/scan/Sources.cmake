@@ -1,7 +1,7 @@
 # The scan layer's sources, added to BRINDLE_SOURCES. Each instruction-set
 # family has a folder that lists its units and the options they compile
-# with; a new family's folder is included below, and its levels get a row
-# in ScanLevel.cpp.
+# with; a new family's folder is included below. HACKING.md lists every
+# step of adding a level.
 
 # brindle_scan_sources(<source>... [OPTIONS <option>...] [DEFINITIONS <def>...])
 # Adds sources of the calling folder, compiled with OPTIONS in every target

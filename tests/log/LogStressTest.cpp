@@ -3,6 +3,7 @@
 // run under ThreadSanitizer as well as in an ordinary build.
 
 #include "CapturingListener.h"
+#include "LogLinePrefix.h"
 #include "ScopedLogSink.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
@@ -57,8 +58,7 @@ StressLine parse(const std::string &line) {
   if (rest.compare(0, kLabel.size(), kLabel) != 0 || rest.back() != '\n' ||
       rest.find('\n') != rest.size() - 1)
     return parsed;
-  size_t tidAt = line.find(" [") + 2;
-  parsed.threadId = std::stol(line.substr(tidAt));
+  parsed.threadId = std::stol(std::string(logLinePrefix(line).threadId));
   char tail = 0;
   int fields = std::sscanf(rest.c_str() + kLabel.size(), "%d %d%c",
                            &parsed.thread, &parsed.index, &tail);

@@ -1,5 +1,6 @@
 #include <brindle/Log.h>
 #include "CapturingListener.h"
+#include "LogLinePrefix.h"
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
@@ -437,8 +438,7 @@ TEST(LogThreads, EveryLineArrivesWholeAndIsCountedOnce) {
     ASSERT_EQ(rest, "[INFO]  :t" + std::to_string(thread) + " " +
                         std::to_string(index) + "\n");
     ASSERT_EQ(index, next[static_cast<size_t>(thread)]++) << line;
-    size_t open = line.find('['), close = line.find(']');
-    std::string id = line.substr(open + 1, close - open - 1);
+    std::string id(logLinePrefix(line).threadId);
     std::string &known = threadIds[static_cast<size_t>(thread)];
     if (known.empty())
       known = id;

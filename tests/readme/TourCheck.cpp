@@ -1,9 +1,11 @@
 #include "TourCheck.h"
+// The one parser of a log line's prefix, which needs only the standard
+// library: the tour links nothing of the tests but this header.
+#include "../support/LogLinePrefix.h"
 
 #include <brindle/Exception.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,29 +42,6 @@ void fault(int line, const std::string &what) {
   std::vector<std::string> &faults = results().faults;
   if (std::find(faults.begin(), faults.end(), message) == faults.end())
     faults.push_back(message);
-}
-
-/// Skips the digits from `at`, at least one; npos when there is none.
-std::size_t skipDigits(std::string_view text, std::size_t at) {
-  std::size_t from = at;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-    ++at;
-  return at > from ? at : std::string_view::npos;
-}
-
-/// Where a log line's text begins after its "seconds.nanoseconds [thread]"
-/// start; npos when the line does not begin so.
-std::size_t logLineStart(std::string_view line) {
-  std::size_t at = skipDigits(line, 0);
-  if (at == std::string_view::npos || line.substr(at, 1) != ".")
-    return std::string_view::npos;
-  std::size_t nanoseconds = skipDigits(line, at + 1);
-  if (nanoseconds != at + 10 || line.substr(nanoseconds, 2) != " [")
-    return std::string_view::npos;
-  at = skipDigits(line, nanoseconds + 2);
-  if (at == std::string_view::npos || line.substr(at, 1) != "]")
-    return std::string_view::npos;
-  return at + 1;
 }
 
 /// Makes a fresh directory holding `files`, less the one named `missing`,
@@ -154,9 +133,16 @@ std::string shown(long long value) { return std::to_string(value); }
 
 void expectLike(std::string_view actual, std::string_view example,
                 const char *expression, int line) {
-  std::size_t stamp = logLineStart(actual);
-  bool same = stamp != std::string_view::npos &&
-              actual.substr(stamp) == example.substr(logLineStart(example));
+  std::size_t exampleStamp = logLinePrefix(example).length;
+  if (exampleStamp == 0) {
+    record(line, "a like string is a log line: time stamp, thread id, then "
+                 "the rest; the comment's " +
+                     shown(example) + " is none");
+    return;
+  }
+  std::size_t stamp = logLinePrefix(actual).length;
+  bool same =
+      stamp != 0 && actual.substr(stamp) == example.substr(exampleStamp);
   record(line, same ? std::string()
                     : std::string(expression) + " gives " + shown(actual) +
                           ", unlike the comment's " + shown(example));

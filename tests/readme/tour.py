@@ -33,7 +33,7 @@ A comment after a statement that is wholly on its line promises a result:
                                           std::cout and std::cerr
     EXPR;               // like "TEXT"    EXPR is a log line like TEXT: the
                                           same but for its time stamp and
-                                          thread id
+                                          thread id (TEXT must have both)
 
 VALUE is a C++ literal (a string, a character, an integer, true or false) or
 a constant in capitals such as ENOENT; a comma after it starts prose, which
@@ -58,7 +58,6 @@ DECLARATION = re.compile(
 NOT_TYPES = {"return", "delete", "throw", "else", "case", "goto", "co_return"}
 DEFINITION = re.compile(r"^(?:struct|class)\s+\w+|^[A-Za-z_].*\)\s*(?:const\s*)?\{$")
 CONTROL = re.compile(r"^(?:if|for|while|switch|catch|do|else|try)\b")
-LOG_LINE_START = re.compile(r"^\d+\.\d{9} \[\d+\]")
 # The name of the document read, as messages and #line directives give it.
 document = "README.md"
 MARK = re.compile(r"^<!--\s*(tour|tour-file|not code):\s*(.*?)\s*-->$")
@@ -132,14 +131,6 @@ def parse_check(comment, line):
 
 
 
-def like_value(literal, line):
-    """The `like` string, once it is known to begin as a log line does."""
-    text = bytes(literal[1:-1], "utf-8").decode("unicode_escape")
-    if not LOG_LINE_START.match(text):
-        fail(line, "a like string is a log line: time stamp, thread id, then the rest")
-    return literal
-
-
 def checked_line(code, check, line):
     """The C++ for one line of code that carries a check."""
     statement = code.strip()
@@ -157,12 +148,11 @@ def checked_line(code, check, line):
     else:
         subject, before = statement[:-1].strip(), ""
     expect = "expectLike" if kind == "like" else "expectValue"
-    expected = like_value(argument, line) if kind == "like" else argument
     if before:
-        return (f"{indent}{before}tour::{expect}({subject}, {expected}, "
+        return (f"{indent}{before}tour::{expect}({subject}, {argument}, "
                 f"{cxx_string(subject)}, {line});")
     return (f"{indent}{{ auto &&tourValue = {subject}; tour::{expect}(tourValue, "
-            f"{expected}, {cxx_string(subject)}, {line}); }}")
+            f"{argument}, {cxx_string(subject)}, {line}); }}")
 
 
 class Block:

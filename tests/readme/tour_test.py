@@ -31,7 +31,6 @@ class RefusedMarks(unittest.TestCase):
         ("<!-- tour: a -->\n\n    f();   // 7 fields\n", "begins like a value"),
         ("<!-- tour: a -->\n\n    int x =\n        1;   // 1\n", "starts on its line"),
         ("<!-- tour: a -->\n\n    // 7\n", "needs a statement on its line"),
-        ('<!-- tour: a -->\n\n    s;   // like "loaded"\n', "is a log line"),
         ("<!-- tour: a after=b -->\n\n    f();\n", "no earlier block"),
         ("<!-- tour: a fast -->\n\n    f();\n", "unknown option"),
     ]
@@ -57,9 +56,11 @@ class BrokenPromises(unittest.TestCase):
         ("// false", 'text.ifNext("=") gives true; the comment says false'),
         ("// 'w'", "text.charAt(0) gives 'v'; the comment says 'w'"),
         ("// prints valu", 'the statement prints "value"; the comment says "valu"'),
-        ("// like", 'logged gives "1797845208.378832249 [28584][INFO]  :loaded 3 '
-                    'records\\n", unlike the comment\'s "1797845208.378832249 '
-                    '[28584][INFO]  :loaded 4 records\\n"'),
+        ('// like "1797', 'logged gives "1797845208.378832249 [28584][INFO]  :loaded 3 '
+                         'records\\n", unlike the comment\'s "1797845208.378832249 '
+                         '[28584][INFO]  :loaded 4 records\\n"'),
+        ('// like "loaded', 'a like string is a log line: time stamp, thread id, '
+                           'then the rest; the comment\'s "loaded" is none'),
         ("// 0", "this check was never reached"),
         ("<!-- tour: broken", 'the block without input.txt threw brindle::Exception '
                               '"Error opening file input.txt."'),

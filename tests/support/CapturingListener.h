@@ -9,11 +9,12 @@
 //   brindle::Log(brindle::LOG_INFO) << "hi";
 //   afterPrefix(listener.lines[0]);   // "[INFO]  :hi\n"
 
+#include "LogLinePrefix.h"
 #include "ScopedLogSink.h"
 
 #include <brindle/Log.h>
 
-#include <cctype>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,22 +54,12 @@ private:
   ScopedLogSink registration_{*this};
 };
 
-// The part of a log line after its prefix "<seconds>.<9 digits> [<tid>]":
-// the label, the caller's text and the newline. Empty when the line does not
-// begin with a prefix of exactly that shape.
+// The part of a log line after its prefix (LogLinePrefix.h): the label, the
+// caller's text and the newline. Empty when the line does not begin with a
+// prefix.
 inline std::string afterPrefix(const std::string &line) {
-  size_t at = 0;
-  auto digits = [&](size_t least, size_t most) {
-    size_t start = at;
-    while (at < line.size() && at - start < most &&
-           std::isdigit(static_cast<unsigned char>(line[at])))
-      ++at;
-    return at - start >= least;
-  };
-  auto literal = [&](char ch) { return at < line.size() && line[at++] == ch; };
-  bool shaped = digits(1, 20) && literal('.') && digits(9, 9) && literal(' ') &&
-                literal('[') && digits(1, 20) && literal(']');
-  return shaped ? line.substr(at) : std::string();
+  std::size_t prefix = logLinePrefix(line).length;
+  return prefix ? line.substr(prefix) : std::string();
 }
 
 #endif

@@ -3,9 +3,13 @@
 
 // Runs code once at each scan level this machine supports, narrowest first,
 // so that every input reaches each level's code; the level in force before
-// comes back afterwards. Fuzz targets and benchmarks call the loop:
+// comes back afterwards. Fuzz targets call the loop:
 //
 //   atEveryScanLevel([&] { runProgram(data, size); });
+//
+// a benchmark puts the level of its case in force for the case's run:
+//
+//   ScopedScanLevel inForce(level);
 //
 // and a GoogleTest file (which includes <gtest/gtest.h> first) declares a
 // suite whose tests run at each level, the level's name ending the test's:

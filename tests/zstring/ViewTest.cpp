@@ -7,6 +7,7 @@
 #include "GuardedBytes.h"
 #include "TempDir.h"
 #include "ViewExamples.h"
+#include "ViewFields.h"
 #include <brindle/File.h>
 #include <brindle/ZString.h>
 
@@ -54,13 +55,6 @@ static_assert(!std::is_convertible_v<const std::string &, ZString>,
               "a const string converts only explicitly, through string_view");
 
 namespace {
-
-// Exposes the terminated copy a view holds, which c_str() alone hands out.
-class CopyHolder : public ZString {
-public:
-  using ZString::ZString;
-  const char *terminatedCopy() const { return cdata; }
-};
 
 std::string streamed(const ZString &view) {
   std::ostringstream os;
@@ -276,10 +270,10 @@ TEST(ZStringCStr, CopiesAsStrncpyDoes) {
 }
 
 TEST(ZStringCStr, EachCallReleasesThePreviousCopy) {
-  CopyHolder view("abc");
+  ZString view("abc");
   const char *first = view.c_str();
   const char *second = view.c_str();
-  EXPECT_EQ(view.terminatedCopy(), second);
+  EXPECT_EQ(ViewFields::terminatedCopy(view), second);
   EXPECT_STREQ(second, "abc");
 #ifdef BRINDLE_TEST_ASAN
   // Freed memory is poisoned while it waits in quarantine.
@@ -293,24 +287,25 @@ TEST(ZStringCStr, EachCallReleasesThePreviousCopy) {
 // Run under LeakSanitizer: each copy must be released exactly once, by the
 // view that made it, whatever copies and assignments happen in between.
 TEST(ZStringCStr, CopiesAndAssignmentsNeverTakeTheSourcesCopy) {
-  CopyHolder source("abc");
+  ZString source("abc");
   const char *made = source.c_str();
 
-  CopyHolder copied(source);
-  EXPECT_EQ(copied.terminatedCopy(), nullptr);
+  ZString copied(source);
+  EXPECT_EQ(ViewFields::terminatedCopy(copied), nullptr);
 
-  CopyHolder fresh;
+  ZString fresh;
   fresh = source;
-  EXPECT_EQ(fresh.terminatedCopy(), nullptr);
+  EXPECT_EQ(ViewFields::terminatedCopy(fresh), nullptr);
 
-  CopyHolder holding("xyz");
+  ZString holding("xyz");
   const char *own = holding.c_str();
   holding = source;
-  EXPECT_EQ(holding.terminatedCopy(), own); // kept until its next c_str()
+  // kept until its next c_str()
+  EXPECT_EQ(ViewFields::terminatedCopy(holding), own);
   EXPECT_STREQ(holding.c_str(), "abc");
   EXPECT_STREQ(copied.c_str(), "abc");
 
-  EXPECT_EQ(source.terminatedCopy(), made);
+  EXPECT_EQ(ViewFields::terminatedCopy(source), made);
   EXPECT_STREQ(made, "abc");
 }
 

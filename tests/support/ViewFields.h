@@ -1,11 +1,14 @@
-#ifndef BRINDLE_FUZZ_VIEWFIELDS_H
-#define BRINDLE_FUZZ_VIEWFIELDS_H
+#ifndef BRINDLE_TESTS_VIEW_FIELDS_H
+#define BRINDLE_TESTS_VIEW_FIELDS_H
 
-// ViewFields: reads a view's protected fields, so that the fuzz targets can
-// check the invariant data <= cursor <= data + length of any view.
+// ViewFields: reads a view's protected fields, which its interface does not
+// hand out as they are: the fuzz targets check the invariant
+// data <= cursor <= data + length of any view, and the tests see which
+// terminated copy a view holds.
 //
 //   ViewFields::Extent e = ViewFields::of(view);
 //   ViewFields::cursorInside(e);            // data <= cursor <= data + length
+//   ViewFields::terminatedCopy(view);       // what c_str() made, or null
 //
 // Addresses are compared as integers: the targets build addresses outside a
 // view on purpose, and comparing unrelated pointers directly is not defined.
@@ -25,6 +28,11 @@ struct ViewFields : brindle::ZString {
   static Extent of(const brindle::ZString &view) {
     return {view.*(&ViewFields::data), view.*(&ViewFields::cursor),
             view.*(&ViewFields::length)};
+  }
+
+  // The terminated copy the view holds, which c_str() alone hands out.
+  static const char *terminatedCopy(const brindle::ZString &view) {
+    return view.*(&ViewFields::cdata);
   }
 
   static uintptr_t address(const char *p) {
