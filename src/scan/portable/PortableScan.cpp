@@ -8,6 +8,7 @@
 #include "scan/ByteScan.h"
 #include "scan/ByteWords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string.h> // memmem
 
@@ -196,6 +197,10 @@ char *memmemFrom(char *from, const char *stop, const char *needle, size_t n) {
 // byte n - 1 further on match the needle's ends; only those are compared in
 // full. The candidates left at the end, fewer than a word, are compared one
 // by one. Needles longer than a few bytes go to memmem, whose skips win.
+// Either searches about kNeedleEndsLeadSpacing bytes in the time memchr
+// takes to meet the needle's first byte once and compare there.
+const size_t kNeedleEndsLeadSpacing = 64;
+
 char *findByNeedleEnds(char *from, const char *stop, const char *needle,
                        size_t n) {
   if (n > kWordSearchedNeedle)
@@ -225,38 +230,82 @@ char *findByNeedleEnds(char *from, const char *stop, const char *needle,
   return nullptr;
 }
 
-// Whether memchr, which finds a byte at the speed of memory, has met the
-// needle's first byte too often to lead the search: more than a few times,
-// and more than once in every kLeadSpacing bytes scanned.
-bool leadsTooOften(size_t leads, size_t scanned) {
-  const size_t kLeadSpacing = 1024;
-  return leads > 8 + scanned / kLeadSpacing;
+// Where a stretch of the search led by memchr ended: at the match (null
+// when there is none), or, when memchr met the needle's first byte too often
+// to lead, at the first position not yet tested.
+struct Lead {
+  char *at;
+  bool givenUp;
+};
+
+// The search from p led by memchr, while it costs no more than the dense
+// search would have. Its cost is counted in bytes of the dense search's
+// work: `leadSpacing` for each meeting, and n more for each that is
+// compared beyond its last byte, so that a text whose meetings almost match
+// leaves the lead as soon as one whose meetings are many. Eight meetings
+// are allowed beyond that, so that a few close ones do not end the lead.
+Lead leadByFirstByte(char *p, const char *stop, const char *needle, size_t n,
+                     size_t leadSpacing) {
+  const char *start = p;
+  size_t cost = 0;
+  for (;;) {
+    // The last position at which a match fits is stop - n.
+    auto *at = static_cast<char *>(
+        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
+    if (!at)
+      return {nullptr, false};
+    cost += leadSpacing;
+    if (at[n - 1] == needle[n - 1]) {
+      if (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0)
+        return {at, false};
+      cost += n;
+    }
+    p = at + 1;
+    if (static_cast<size_t>(stop - p) < n)
+      return {nullptr, false};
+    if (cost > static_cast<size_t>(p - start) + 8 * leadSpacing)
+      return {p, true};
+  }
 }
+
+// The first dense stretch, as many bytes as the dense search covers in the
+// time of 64 meetings led by memchr, so that the return to memchr after it,
+// which gives up after about nine meetings in a dense text, costs little
+// beside it. Stretches double up to 16 times that while the text stays
+// dense, so that a text of bursts set a stretch apart, each just enough to
+// leave memchr, costs a bounded factor.
+size_t firstDenseStretch(size_t leadSpacing) { return 64 * leadSpacing; }
 
 } // namespace
 
 char *findLedByFirstByte(char *from, const char *stop, const char *needle,
                          size_t n, DenseSearch dense) {
-  char *p = from;
-  for (size_t leads = 1;; ++leads) {
-    // The last position at which a match fits is stop - n.
-    auto *at = static_cast<char *>(
-        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
-    if (!at)
-      return nullptr;
-    if (at[n - 1] == needle[n - 1] &&
-        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
-      return at;
-    p = at + 1;
-    if (static_cast<size_t>(stop - p) < n)
-      return nullptr;
-    if (leadsTooOften(leads, static_cast<size_t>(p - from)))
-      return dense(p, stop, needle, n);
+  const size_t first = firstDenseStretch(dense.leadSpacing);
+  size_t stretch = 0; // none yet
+  for (char *p = from;;) {
+    Lead lead = leadByFirstByte(p, stop, needle, n, dense.leadSpacing);
+    if (!lead.givenUp)
+      return lead.at;
+    // A lead given up within the last stretch's length finds the text still
+    // dense; the first one, or one that lasted longer, a new dense patch.
+    bool stillDense = static_cast<size_t>(lead.at - p) < stretch;
+    stretch = stillDense ? std::min(2 * stretch, 16 * first) : first;
+    p = lead.at;
+    // The starts [p, p + span) are searched, with the n - 1 bytes after
+    // them that their matches need; a stretch is at least twice the needle,
+    // so that the search's set-up for it is paid off.
+    size_t span = std::max(stretch, 2 * n);
+    if (static_cast<size_t>(stop - p) - (n - 1) <= span)
+      return dense.search(p, stop, needle, n);
+    if (char *hit = dense.search(p, p + span + (n - 1), needle, n))
+      return hit;
+    p += span;
   }
 }
 
 char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
-  return findLedByFirstByte(from, stop, needle, n, findByNeedleEnds);
+  return findLedByFirstByte(from, stop, needle, n,
+                            {findByNeedleEnds, kNeedleEndsLeadSpacing});
 }
 
 // Two memchr passes, the second only over the bytes before the first's hit.
