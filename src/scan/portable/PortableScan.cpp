@@ -7,8 +7,10 @@
 
 #include "scan/ByteScan.h"
 #include "scan/ByteWords.h"
+#include "scan/Load.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string.h> // memmem
 
@@ -93,16 +95,26 @@ char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
   return stop;
 }
 
-// The same for any set, with a table of the bytes the scan passes over,
-// four of them tested at once.
-char *scanTable(const char *set, size_t count, char *from, const char *stop,
-                bool member) {
-  unsigned char passes[256];
-  std::memset(passes, member ? 1 : 0, sizeof passes);
-  for (size_t i = 0; i < count; ++i)
-    passes[static_cast<unsigned char>(set[i])] = member ? 0 : 1;
+// A table of the bytes of a set: 1 for a member, 0 for the others.
+struct Membership {
+  unsigned char isMember[256];
+
+  void fill(const char *set, size_t count) {
+    std::memset(isMember, 0, sizeof isMember);
+    for (size_t i = 0; i < count; ++i)
+      isMember[static_cast<unsigned char>(set[i])] = 1;
+  }
+};
+
+// The first byte of [from, stop) whose membership is `member`, four bytes
+// tested at once.
+__attribute__((always_inline)) inline char *
+scanMembership(const Membership &table, char *from, const char *stop,
+               bool member) {
+  const unsigned flip = member ? 1 : 0;
+  // 1 for a byte that the scan passes over.
   auto passed = [&](const char *at) {
-    return passes[static_cast<unsigned char>(*at)];
+    return table.isMember[static_cast<unsigned char>(*at)] ^ flip;
   };
   char *p = from;
   for (; stop - p >= 4; p += 4) {
@@ -118,24 +130,108 @@ char *scanTable(const char *set, size_t count, char *from, const char *stop,
   return p;
 }
 
+// A set of kFewestKept to kMostKept bytes, told from every other by its
+// count and its first and last bytes: eight of each, or four for a set
+// shorter than a word, which between them cover all of its bytes.
+const size_t kFewestKept = 4;
+const size_t kMostKept = 2 * kWordBytes;
+
+struct SetKey {
+  size_t count; // 0 for no set
+  Word first;
+  Word last;
+};
+
+SetKey keyOf(const char *set, size_t count) {
+  if (count >= kWordBytes)
+    return {count, load<Word>(set), load<Word>(set + count - kWordBytes)};
+  return {count, load<uint32_t>(set), load<uint32_t>(set + count - 4)};
+}
+
+bool sameSet(const SetKey &a, const SetKey &b) {
+  return ((a.count ^ b.count) | (a.first ^ b.first) | (a.last ^ b.last)) == 0;
+}
+
+// The membership tables of the last few sets a thread scanned for, so that
+// a loop that scans for the same sets again and again builds each table
+// once. A signal handler that scans while the thread is in the middle of a
+// scan of its own builds its table apart and leaves the kept ones alone.
+struct KeptTables {
+  static const size_t kKept = 4;
+  SetKey keys[kKept];
+  Membership tables[kKept];
+  size_t last; // the entry found or filled last
+  bool inUse;
+
+  const Membership &tableFor(const char *set, size_t count) {
+    const SetKey key = keyOf(set, count);
+    if (sameSet(keys[last], key))
+      return tables[last];
+    return otherTableFor(key, set, count);
+  }
+
+  // Out of the way of the usual scan, which finds its set where it was.
+  __attribute__((noinline)) const Membership &
+  otherTableFor(const SetKey &key, const char *set, size_t count) {
+    for (size_t i = 0; i < kKept; ++i)
+      if (sameSet(keys[i], key)) {
+        last = i;
+        return tables[i];
+      }
+    // A new set takes the entry after the last one used, round the entries.
+    last = (last + 1) % kKept;
+    tables[last].fill(set, count);
+    keys[last] = key;
+    return tables[last];
+  }
+};
+
+thread_local KeptTables keptTables;
+
+// The scan for a set of the byte table's own, built for this scan alone.
+__attribute__((noinline)) char *scanByOwnTable(const char *set, size_t count,
+                                               char *from, const char *stop,
+                                               bool member) {
+  Membership table;
+  table.fill(set, count);
+  return scanMembership(table, from, stop, member);
+}
+
+// The scan for a set of four bytes or more, by its membership table: one of
+// the kept ones where it can, else one built for this scan alone. A call of
+// its own, for `member` known when compiling and few registers to save.
+template <bool kMember>
+__attribute__((noinline)) char *scanByTable(const char *set, size_t count,
+                                            char *from, const char *stop) {
+  KeptTables &kept = keptTables;
+  if (count < kFewestKept || count > kMostKept || kept.inUse)
+    return scanByOwnTable(set, count, from, stop, kMember);
+  kept.inUse = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  char *found = scanMembership(kept.tableFor(set, count), from, stop, kMember);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept.inUse = false;
+  return found;
+}
+
 // The first byte of [from, stop) whose membership in the `count` bytes of
-// `set` is `member`, or stop. Sets of up to four bytes are compared a word
-// at a time, which beats the table's set-up and its load for each byte;
-// larger ones are looked up in a table.
-char *scanSet(const char *set, size_t count, char *from, char *stop,
-              bool member) {
+// `set` is kMember, or stop. Sets of up to three bytes are compared a word
+// at a time; larger ones are looked up in a table, which beats comparing
+// four members in every word on short tokens, and whose set-up a kept set
+// does not pay again.
+template <bool kMember>
+char *scanSet(const char *set, size_t count, char *from, char *stop) {
   switch (count) {
-  case 0: return member ? stop : from;
-  case 1: return scanFew(FewBytes<1>(set), from, stop, member);
-  case 2: return scanFew(FewBytes<2>(set), from, stop, member);
-  case 3: return scanFew(FewBytes<3>(set), from, stop, member);
-  case 4: return scanFew(FewBytes<4>(set), from, stop, member);
-  default: return scanTable(set, count, from, stop, member);
+  case 0: return kMember ? stop : from;
+  case 1: return scanFew(FewBytes<1>(set), from, stop, kMember);
+  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, kMember);
+  default: return scanByTable<kMember>(set, count, from, stop);
   }
 }
 
 char *skipMembers(char *from, char *stop, const char *set, size_t count) {
-  return scanSet(set, count, from, stop, false);
+  return scanSet<false>(set, count, from, stop);
 }
 
 // A lone member is sought by memchr, which the C library makes fast for
@@ -147,7 +243,7 @@ char *findMember(char *from, char *stop, const char *set, size_t count) {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
   }
-  return scanSet(set, count, from, stop, true);
+  return scanSet<true>(set, count, from, stop);
 }
 
 } // namespace
