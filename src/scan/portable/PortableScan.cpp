@@ -148,6 +148,19 @@ SetKey keyOf(const char *set, size_t count) {
   return {count, load<uint32_t>(set), load<uint32_t>(set + count - 4)};
 }
 
+// Sets the entries of the members of the set `key` tells of to `value`.
+// Each half of the key holds its bytes in its low 4 or 8 bytes, in the
+// machine's byte order, so all of them are visited in either order.
+void mark(Membership &table, const SetKey &key, unsigned char value) {
+  if (key.count == 0)
+    return;
+  const size_t half = key.count >= kWordBytes ? kWordBytes : 4;
+  for (size_t i = 0; i < half; ++i) {
+    table.isMember[(key.first >> (8 * i)) & 0xFF] = value;
+    table.isMember[(key.last >> (8 * i)) & 0xFF] = value;
+  }
+}
+
 bool sameSet(const SetKey &a, const SetKey &b) {
   return ((a.count ^ b.count) | (a.first ^ b.first) | (a.last ^ b.last)) == 0;
 }
@@ -167,20 +180,22 @@ struct KeptTables {
     const SetKey key = keyOf(set, count);
     if (sameSet(keys[last], key))
       return tables[last];
-    return otherTableFor(key, set, count);
+    return otherTableFor(key);
   }
 
   // Out of the way of the usual scan, which finds its set where it was.
-  __attribute__((noinline)) const Membership &
-  otherTableFor(const SetKey &key, const char *set, size_t count) {
+  __attribute__((noinline)) const Membership &otherTableFor(const SetKey &key) {
     for (size_t i = 0; i < kKept; ++i)
       if (sameSet(keys[i], key)) {
         last = i;
         return tables[i];
       }
     // A new set takes the entry after the last one used, round the entries.
+    // The table is cleared of the old set's members alone, which its key
+    // holds, rather than of all 256 bytes.
     last = (last + 1) % kKept;
-    tables[last].fill(set, count);
+    mark(tables[last], keys[last], 0);
+    mark(tables[last], key, 1);
     keys[last] = key;
     return tables[last];
   }
