@@ -117,7 +117,8 @@ scanMembership(const Membership &table, char *from, const char *stop,
     return table.isMember[static_cast<unsigned char>(*at)] ^ flip;
   };
   char *p = from;
-  for (; stop - p >= 4; p += 4) {
+  for (auto groups = static_cast<size_t>(stop - from) / 4; groups != 0;
+       --groups, p += 4) {
     // How many of the four pass before the first that does not.
     unsigned first = passed(p);
     unsigned two = first & passed(p + 1);
