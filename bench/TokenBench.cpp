@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using brindle::ZString;
 
@@ -151,6 +152,65 @@ void BM_TokenExclude_FindFirstOf(benchmark::State &state) {
   measure(state, false, stringViewTokens<false>);
 }
 
+// The same tokens of 16 members, each scanned with the next of five sets
+// that hold the same members in turned orders: more sets in turn than the
+// portable level keeps tables for, which pushes its keeping the wrong way,
+// so that every call builds its table again.
+const size_t kTurnedSets = 5;
+
+std::vector<std::string> turnedSets() {
+  std::string members(kMemberPool);
+  std::vector<std::string> sets;
+  for (size_t i = 0; i < kTurnedSets; ++i)
+    sets.push_back(members.substr(i) + members.substr(0, i));
+  return sets;
+}
+
+template <class Scan>
+void measureTurned(benchmark::State &state, Scan scanAll) {
+  measure(state, true, [scanAll](const TokenText &input) {
+    static const std::vector<std::string> sets = turnedSets();
+    return scanAll(input, sets);
+  });
+}
+
+void BM_TokenIncludeTurnedSets_ZString(benchmark::State &state) {
+  bench::describe(state, "getTokenInclude, five sets in turn, none kept "
+                         "(heuristic's wrong way)");
+  portableGoal(state, "Strspn");
+  measureTurned(state, [](const TokenText &input,
+                          const std::vector<std::string> &sets) {
+    ZString text(input.text.data(), input.text.size());
+    size_t tokens = 0;
+    while (!text.eod()) {
+      ZString token = text.getTokenInclude(sets[tokens % kTurnedSets].c_str());
+      benchmark::DoNotOptimize(token);
+      text.nextChar();
+      ++tokens;
+    }
+    return tokens;
+  });
+}
+
+void BM_TokenIncludeTurnedSets_Strspn(benchmark::State &state) {
+  bench::goal(state, 1.2);
+  measureTurned(
+      state, [](const TokenText &input, const std::vector<std::string> &sets) {
+        const char *stop = input.text.c_str() + input.text.size();
+        size_t tokens = 0;
+        for (const char *p = input.text.c_str(); p < stop; ++tokens) {
+          size_t length = std::strspn(p, sets[tokens % kTurnedSets].c_str());
+          benchmark::DoNotOptimize(length);
+          p += length + 1;
+        }
+        return tokens;
+      });
+}
+
+void turnedShape(benchmark::internal::Benchmark *b) {
+  b->Args({16, 16})->ArgNames({"set", "token"});
+}
+
 void tokenShapes(benchmark::internal::Benchmark *b) {
   b->ArgsProduct({{1, 4, 16}, {16, 4096}})->ArgNames({"set", "token"});
 }
@@ -165,3 +225,7 @@ const bool excludeAtEveryLevel = bench::atEveryLevel(
     "BM_TokenExclude_ZString", BM_TokenExclude_ZString, tokenShapes);
 BENCHMARK(BM_TokenExclude_Strcspn)->Apply(tokenShapes);
 BENCHMARK(BM_TokenExclude_FindFirstOf)->Apply(tokenShapes);
+const bool turnedAtEveryLevel =
+    bench::atEveryLevel("BM_TokenIncludeTurnedSets_ZString",
+                        BM_TokenIncludeTurnedSets_ZString, turnedShape);
+BENCHMARK(BM_TokenIncludeTurnedSets_Strspn)->Apply(turnedShape);

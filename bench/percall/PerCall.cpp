@@ -167,6 +167,33 @@ const Case kCases[] = {
                        return view.getTokenExclude(":;,|/!?#$%");
                      });
      }},
+    // The portable level's short sets: 16-byte tokens, sets of 4 and 16.
+    {"token-include-set4-16",
+     [](size_t calls) {
+       return tokens(calls, repeatedPieces(16, "abcd", " "), [](ZString &view) {
+         return view.getTokenInclude("abcd");
+       });
+     }},
+    {"token-include-set16-16",
+     [](size_t calls) {
+       return tokens(calls, repeatedPieces(16, "abcdefghijklmnop", " "),
+                     [](ZString &view) {
+                       return view.getTokenInclude("abcdefghijklmnop");
+                     });
+     }},
+    {"token-exclude-set4-16",
+     [](size_t calls) {
+       return tokens(
+           calls, repeatedPieces(16, bench::kLowercase, ";"),
+           [](ZString &view) { return view.getTokenExclude(":;,|"); });
+     }},
+    {"token-exclude-set16-16",
+     [](size_t calls) {
+       return tokens(calls, repeatedPieces(16, bench::kLowercase, "#"),
+                     [](ZString &view) {
+                       return view.getTokenExclude(":;,|/!?#$%&*+=~^");
+                     });
+     }},
     {"skipWhitespace-1",
      [](size_t calls) {
        const std::string text = repeatedPieces(1, "x", " ");

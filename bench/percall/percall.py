@@ -45,7 +45,7 @@ def per_call(program, case, calls, level, scratch):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("program")
-    parser.add_argument("--levels", default="portable")
+    parser.add_argument("--levels", default="portable,sse42,avx2")
     parser.add_argument("--calls", type=int, default=20000)
     parser.add_argument("--cases", default="")
     parser.add_argument("--check", action="store_true")

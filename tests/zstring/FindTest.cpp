@@ -173,3 +173,24 @@ TEST_P(DifferentialFind, AdversarialTexts) {
     ASSERT_NO_FATAL_FAILURE(expectSameFind(c.text, c.needle, "zz"));
   }
 }
+
+// Text that meets the needle's first byte every other byte leaves the search
+// led by memchr within a few bytes, and the search returns to memchr after
+// each dense stretch; a match at every offset over the first stretches,
+// some across their ends, is found where it starts.
+TEST_P(DifferentialFind, MatchesAcrossDenseStretches) {
+  const size_t kOffsets = 13000;
+  for (size_t n : {2, 3, 5, 40}) {
+    const std::string needle = "a" + std::string(n - 2, 'c') + "z";
+    GuardedBytes comparator(needle);
+    const std::string filler = cycle("ab", kOffsets + n);
+    std::string text = filler;
+    for (size_t at = 0; at < kOffsets; ++at) {
+      text.replace(at, n, needle);
+      ZString view(text.data(), text.size());
+      ASSERT_EQ(view.find(comparator.view()), static_cast<int>(at))
+          << "needle of " << n << " bytes at " << at;
+      text.replace(at, n, filler, at, n);
+    }
+  }
+}

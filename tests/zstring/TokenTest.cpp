@@ -16,9 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/time.h>
 
 using brindle::ZString;
 using namespace std::string_literals;
@@ -30,6 +37,7 @@ BRINDLE_SCAN_LEVEL_SUITE(ZStringWhitespace);
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialTokens);
 BRINDLE_SCAN_LEVEL_SUITE(DifferentialWhitespace);
 BRINDLE_SCAN_LEVEL_SUITE(ByteSetScan);
+BRINDLE_SCAN_LEVEL_SUITE(KeptSets);
 
 } // namespace
 
@@ -321,6 +329,153 @@ TEST_P(ByteSetScan, SetWithByte0x80AmongOneMemberPerNibble) {
       EXPECT_EQ(tokenLengths(excluded, set.c_str()).exclude, run);
     }
   }
+}
+
+// --- Sets kept from scan to scan -------------------------------------------
+
+// A scan may keep what it built for a set for the next scan with the same
+// bytes, wherever they lie. These tests change the set's bytes in place,
+// cycle through more sets than are kept, and scan from other threads and
+// from a signal handler while a scan is under way, each result checked
+// against the byte-by-byte model.
+
+namespace {
+
+// The token lengths the plain model gives for `set`, as tokenLengths().
+TokenLengths modelLengths(const std::string &text, const char *set) {
+  return {plain::getTokenInclude(text.data(), text.size(), 0, set).cursor,
+          plain::getTokenExclude(text.data(), text.size(), 0, set).cursor};
+}
+
+bool sameLengths(const TokenLengths &a, const TokenLengths &b) {
+  return a.include == b.include && a.exclude == b.exclude;
+}
+
+// Scans `text` with `set` from views of its own, without GuardedBytes, which
+// a signal handler may not make.
+TokenLengths plainTokenLengths(const std::string &text, const char *set) {
+  ZString including(text.data(), text.size());
+  ZString excluding(text.data(), text.size());
+  return {including.getTokenInclude(set).getLength(),
+          excluding.getTokenExclude(set).getLength()};
+}
+
+// A text of the members of `set` then a byte that is none of them, and
+// after that `set`'s first member: each scan's answer moves with the set.
+std::string textFor(const std::string &set) {
+  return set + set + "~" + set.substr(0, 1);
+}
+
+} // namespace
+
+TEST_P(KeptSets, BytesChangedInPlaceAreScannedAnew) {
+  // Every byte of sets of 4 to 20 bytes, changed in turn in the same
+  // buffer: a set told apart by only some of its bytes would be answered
+  // with the table of the one before.
+  for (size_t count = 4; count <= 20; ++count) {
+    std::string original;
+    for (size_t i = 0; i < count; ++i)
+      original += static_cast<char>('A' + i);
+    std::vector<char> set(original.begin(), original.end());
+    set.push_back('\0');
+    const std::string text = textFor(original);
+    for (size_t changed = 0; changed < count; ++changed) {
+      SCOPED_TRACE(testing::Message()
+                   << "set of " << count << ", byte " << changed);
+      std::copy(original.begin(), original.end(), set.begin());
+      EXPECT_TRUE(sameLengths(tokenLengths(text, set.data()),
+                              modelLengths(text, set.data())));
+      set[changed] = 'z';
+      EXPECT_TRUE(sameLengths(tokenLengths(text, set.data()),
+                              modelLengths(text, set.data())));
+    }
+  }
+}
+
+TEST_P(KeptSets, MoreSetsInTurnThanAreKept) {
+  Random random(6010);
+  std::vector<std::string> sets;
+  for (size_t i = 0; i < 9; ++i)
+    sets.push_back(randomSet(random, 4 + i));
+  for (int round = 0; round < 3; ++round)
+    for (const std::string &set : sets) {
+      SCOPED_TRACE(printable(set));
+      std::string text = textFor(set) + randomText(random, 40, set + "xyz");
+      EXPECT_TRUE(sameLengths(tokenLengths(text, set.c_str()),
+                              modelLengths(text, set.c_str())));
+    }
+}
+
+namespace {
+
+// What the signal handler scans, and what it found wrong.
+const char *const kHandlerSet = "0123456789";
+const std::string kHandlerText = "31415926x5";
+volatile std::sig_atomic_t handlerScans = 0;
+volatile std::sig_atomic_t handlerWrong = 0;
+
+void scanInHandler(int /*signal*/) {
+  ZString including(kHandlerText.data(), kHandlerText.size());
+  ZString excluding(kHandlerText.data(), kHandlerText.size());
+  if (including.getTokenInclude(kHandlerSet).getLength() != 8 ||
+      excluding.getTokenExclude(kHandlerSet).getLength() != 0)
+    handlerWrong = 1;
+  handlerScans = handlerScans + 1;
+}
+
+// Scans with sets of its own until `stop`, checking each against the model;
+// the count of wrong answers.
+size_t scanUntil(const std::atomic<bool> &stop, unsigned seed) {
+  Random random(seed);
+  std::vector<std::string> sets;
+  for (size_t i = 0; i < 6; ++i)
+    sets.push_back(randomSet(random, 4 + 2 * i));
+  size_t wrong = 0;
+  for (size_t i = 0; !stop.load(); ++i) {
+    const std::string &set = sets[i % sets.size()];
+    std::string text = textFor(set);
+    if (!sameLengths(plainTokenLengths(text, set.c_str()),
+                     modelLengths(text, set.c_str())))
+      ++wrong;
+  }
+  return wrong;
+}
+
+} // namespace
+
+TEST_P(KeptSets, ThreadsAndASignalHandlerScanAmidScans) {
+  // Three threads scan with sets of their own while a timer's handler,
+  // which lands on any of them, scans with another set in the middle of
+  // their scans. Each thread stops after a bounded time.
+  handlerScans = 0;
+  handlerWrong = 0;
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = scanInHandler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGALRM, &action, &previous);
+  itimerval period{{0, 200}, {0, 200}};
+  setitimer(ITIMER_REAL, &period, nullptr);
+
+  std::atomic<bool> stop{false};
+  std::vector<size_t> wrong(3);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] { wrong[t] = scanUntil(stop, 6020 + t); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stop = true;
+  for (std::thread &thread : threads)
+    thread.join();
+
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  std::signal(SIGALRM, SIG_IGN);
+  sigaction(SIGALRM, &previous, nullptr);
+  for (size_t count : wrong)
+    EXPECT_EQ(count, 0u);
+  EXPECT_EQ(handlerWrong, 0);
+  EXPECT_GT(handlerScans, 0);
 }
 
 // --- Whitespace --------------------------------------------------------------

@@ -7,7 +7,10 @@
 
 #include "scan/ByteScan.h"
 #include "scan/ByteWords.h"
+#include "scan/Load.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string.h> // memmem
 
@@ -92,19 +95,30 @@ char *scanFew(const FewBytes<N> &set, char *from, char *stop, bool member) {
   return stop;
 }
 
-// The same for any set, with a table of the bytes the scan passes over,
-// four of them tested at once.
-char *scanTable(const char *set, size_t count, char *from, const char *stop,
-                bool member) {
-  unsigned char passes[256];
-  std::memset(passes, member ? 1 : 0, sizeof passes);
-  for (size_t i = 0; i < count; ++i)
-    passes[static_cast<unsigned char>(set[i])] = member ? 0 : 1;
+// A table of the bytes of a set: 1 for a member, 0 for the others.
+struct Membership {
+  unsigned char isMember[256];
+
+  void fill(const char *set, size_t count) {
+    std::memset(isMember, 0, sizeof isMember);
+    for (size_t i = 0; i < count; ++i)
+      isMember[static_cast<unsigned char>(set[i])] = 1;
+  }
+};
+
+// The first byte of [from, stop) whose membership is `member`, four bytes
+// tested at once.
+__attribute__((always_inline)) inline char *
+scanMembership(const Membership &table, char *from, const char *stop,
+               bool member) {
+  const unsigned flip = member ? 1 : 0;
+  // 1 for a byte that the scan passes over.
   auto passed = [&](const char *at) {
-    return passes[static_cast<unsigned char>(*at)];
+    return table.isMember[static_cast<unsigned char>(*at)] ^ flip;
   };
   char *p = from;
-  for (; stop - p >= 4; p += 4) {
+  for (auto groups = static_cast<size_t>(stop - from) / 4; groups != 0;
+       --groups, p += 4) {
     // How many of the four pass before the first that does not.
     unsigned first = passed(p);
     unsigned two = first & passed(p + 1);
@@ -117,24 +131,123 @@ char *scanTable(const char *set, size_t count, char *from, const char *stop,
   return p;
 }
 
+// A set of kFewestKept to kMostKept bytes, told from every other by its
+// count and its first and last bytes: eight of each, or four for a set
+// shorter than a word, which between them cover all of its bytes.
+const size_t kFewestKept = 4;
+const size_t kMostKept = 2 * kWordBytes;
+
+struct SetKey {
+  size_t count; // 0 for no set
+  Word first;
+  Word last;
+};
+
+SetKey keyOf(const char *set, size_t count) {
+  if (count >= kWordBytes)
+    return {count, load<Word>(set), load<Word>(set + count - kWordBytes)};
+  return {count, load<uint32_t>(set), load<uint32_t>(set + count - 4)};
+}
+
+// Sets the entries of the members of the set `key` tells of to `value`.
+// Each half of the key holds its bytes in its low 4 or 8 bytes, in the
+// machine's byte order, so all of them are visited in either order.
+void mark(Membership &table, const SetKey &key, unsigned char value) {
+  if (key.count == 0)
+    return;
+  const size_t half = key.count >= kWordBytes ? kWordBytes : 4;
+  for (size_t i = 0; i < half; ++i) {
+    table.isMember[(key.first >> (8 * i)) & 0xFF] = value;
+    table.isMember[(key.last >> (8 * i)) & 0xFF] = value;
+  }
+}
+
+bool sameSet(const SetKey &a, const SetKey &b) {
+  return ((a.count ^ b.count) | (a.first ^ b.first) | (a.last ^ b.last)) == 0;
+}
+
+// The membership tables of the last few sets a thread scanned for, so that
+// a loop that scans for the same sets again and again builds each table
+// once. A signal handler that scans while the thread is in the middle of a
+// scan of its own builds its table apart and leaves the kept ones alone.
+struct KeptTables {
+  static const size_t kKept = 4;
+  SetKey keys[kKept];
+  Membership tables[kKept];
+  size_t last; // the entry found or filled last
+  bool inUse;
+
+  const Membership &tableFor(const char *set, size_t count) {
+    const SetKey key = keyOf(set, count);
+    if (sameSet(keys[last], key))
+      return tables[last];
+    return otherTableFor(key);
+  }
+
+  // Out of the way of the usual scan, which finds its set where it was.
+  __attribute__((noinline)) const Membership &otherTableFor(const SetKey &key) {
+    for (size_t i = 0; i < kKept; ++i)
+      if (sameSet(keys[i], key)) {
+        last = i;
+        return tables[i];
+      }
+    // A new set takes the entry after the last one used, round the entries.
+    // The table is cleared of the old set's members alone, which its key
+    // holds, rather than of all 256 bytes.
+    last = (last + 1) % kKept;
+    mark(tables[last], keys[last], 0);
+    mark(tables[last], key, 1);
+    keys[last] = key;
+    return tables[last];
+  }
+};
+
+thread_local KeptTables keptTables;
+
+// The scan for a set of the byte table's own, built for this scan alone.
+__attribute__((noinline)) char *scanByOwnTable(const char *set, size_t count,
+                                               char *from, const char *stop,
+                                               bool member) {
+  Membership table;
+  table.fill(set, count);
+  return scanMembership(table, from, stop, member);
+}
+
+// The scan for a set of four bytes or more, by its membership table: one of
+// the kept ones where it can, else one built for this scan alone. A call of
+// its own, for `member` known when compiling and few registers to save.
+template <bool kMember>
+__attribute__((noinline)) char *scanByTable(const char *set, size_t count,
+                                            char *from, const char *stop) {
+  KeptTables &kept = keptTables;
+  if (count < kFewestKept || count > kMostKept || kept.inUse)
+    return scanByOwnTable(set, count, from, stop, kMember);
+  kept.inUse = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  char *found = scanMembership(kept.tableFor(set, count), from, stop, kMember);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept.inUse = false;
+  return found;
+}
+
 // The first byte of [from, stop) whose membership in the `count` bytes of
-// `set` is `member`, or stop. Sets of up to four bytes are compared a word
-// at a time, which beats the table's set-up and its load for each byte;
-// larger ones are looked up in a table.
-char *scanSet(const char *set, size_t count, char *from, char *stop,
-              bool member) {
+// `set` is kMember, or stop. Sets of up to three bytes are compared a word
+// at a time; larger ones are looked up in a table, which beats comparing
+// four members in every word on short tokens, and whose set-up a kept set
+// does not pay again.
+template <bool kMember>
+char *scanSet(const char *set, size_t count, char *from, char *stop) {
   switch (count) {
-  case 0: return member ? stop : from;
-  case 1: return scanFew(FewBytes<1>(set), from, stop, member);
-  case 2: return scanFew(FewBytes<2>(set), from, stop, member);
-  case 3: return scanFew(FewBytes<3>(set), from, stop, member);
-  case 4: return scanFew(FewBytes<4>(set), from, stop, member);
-  default: return scanTable(set, count, from, stop, member);
+  case 0: return kMember ? stop : from;
+  case 1: return scanFew(FewBytes<1>(set), from, stop, kMember);
+  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, kMember);
+  default: return scanByTable<kMember>(set, count, from, stop);
   }
 }
 
 char *skipMembers(char *from, char *stop, const char *set, size_t count) {
-  return scanSet(set, count, from, stop, false);
+  return scanSet<false>(set, count, from, stop);
 }
 
 // A lone member is sought by memchr, which the C library makes fast for
@@ -146,7 +259,7 @@ char *findMember(char *from, char *stop, const char *set, size_t count) {
     void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
     return hit ? static_cast<char *>(hit) : stop;
   }
-  return scanSet(set, count, from, stop, true);
+  return scanSet<true>(set, count, from, stop);
 }
 
 } // namespace
@@ -196,6 +309,10 @@ char *memmemFrom(char *from, const char *stop, const char *needle, size_t n) {
 // byte n - 1 further on match the needle's ends; only those are compared in
 // full. The candidates left at the end, fewer than a word, are compared one
 // by one. Needles longer than a few bytes go to memmem, whose skips win.
+// Either searches about kNeedleEndsLeadSpacing bytes in the time memchr
+// takes to meet the needle's first byte once and compare there.
+const size_t kNeedleEndsLeadSpacing = 64;
+
 char *findByNeedleEnds(char *from, const char *stop, const char *needle,
                        size_t n) {
   if (n > kWordSearchedNeedle)
@@ -225,38 +342,82 @@ char *findByNeedleEnds(char *from, const char *stop, const char *needle,
   return nullptr;
 }
 
-// Whether memchr, which finds a byte at the speed of memory, has met the
-// needle's first byte too often to lead the search: more than a few times,
-// and more than once in every kLeadSpacing bytes scanned.
-bool leadsTooOften(size_t leads, size_t scanned) {
-  const size_t kLeadSpacing = 1024;
-  return leads > 8 + scanned / kLeadSpacing;
+// Where a stretch of the search led by memchr ended: at the match (null
+// when there is none), or, when memchr met the needle's first byte too often
+// to lead, at the first position not yet tested.
+struct Lead {
+  char *at;
+  bool givenUp;
+};
+
+// The search from p led by memchr, while it costs no more than the dense
+// search would have. Its cost is counted in bytes of the dense search's
+// work: `leadSpacing` for each meeting, and n more for each that is
+// compared beyond its last byte, so that a text whose meetings almost match
+// leaves the lead as soon as one whose meetings are many. Eight meetings
+// are allowed beyond that, so that a few close ones do not end the lead.
+Lead leadByFirstByte(char *p, const char *stop, const char *needle, size_t n,
+                     size_t leadSpacing) {
+  const char *start = p;
+  size_t cost = 0;
+  for (;;) {
+    // The last position at which a match fits is stop - n.
+    auto *at = static_cast<char *>(
+        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
+    if (!at)
+      return {nullptr, false};
+    cost += leadSpacing;
+    if (at[n - 1] == needle[n - 1]) {
+      if (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0)
+        return {at, false};
+      cost += n;
+    }
+    p = at + 1;
+    if (static_cast<size_t>(stop - p) < n)
+      return {nullptr, false};
+    if (cost > static_cast<size_t>(p - start) + 8 * leadSpacing)
+      return {p, true};
+  }
 }
+
+// The first dense stretch, as many bytes as the dense search covers in the
+// time of 64 meetings led by memchr, so that the return to memchr after it,
+// which gives up after about nine meetings in a dense text, costs little
+// beside it. Stretches double up to 16 times that while the text stays
+// dense, so that a text of bursts set a stretch apart, each just enough to
+// leave memchr, costs a bounded factor.
+size_t firstDenseStretch(size_t leadSpacing) { return 64 * leadSpacing; }
 
 } // namespace
 
 char *findLedByFirstByte(char *from, const char *stop, const char *needle,
                          size_t n, DenseSearch dense) {
-  char *p = from;
-  for (size_t leads = 1;; ++leads) {
-    // The last position at which a match fits is stop - n.
-    auto *at = static_cast<char *>(
-        std::memchr(p, needle[0], static_cast<size_t>(stop - p) - (n - 1)));
-    if (!at)
-      return nullptr;
-    if (at[n - 1] == needle[n - 1] &&
-        (n == 2 || std::memcmp(at + 1, needle + 1, n - 2) == 0))
-      return at;
-    p = at + 1;
-    if (static_cast<size_t>(stop - p) < n)
-      return nullptr;
-    if (leadsTooOften(leads, static_cast<size_t>(p - from)))
-      return dense(p, stop, needle, n);
+  const size_t first = firstDenseStretch(dense.leadSpacing);
+  size_t stretch = 0; // none yet
+  for (char *p = from;;) {
+    Lead lead = leadByFirstByte(p, stop, needle, n, dense.leadSpacing);
+    if (!lead.givenUp)
+      return lead.at;
+    // A lead given up within the last stretch's length finds the text still
+    // dense; the first one, or one that lasted longer, a new dense patch.
+    bool stillDense = static_cast<size_t>(lead.at - p) < stretch;
+    stretch = stillDense ? std::min(2 * stretch, 16 * first) : first;
+    p = lead.at;
+    // The starts [p, p + span) are searched, with the n - 1 bytes after
+    // them that their matches need; a stretch is at least twice the needle,
+    // so that the search's set-up for it is paid off.
+    size_t span = std::max(stretch, 2 * n);
+    if (static_cast<size_t>(stop - p) - (n - 1) <= span)
+      return dense.search(p, stop, needle, n);
+    if (char *hit = dense.search(p, p + span + (n - 1), needle, n))
+      return hit;
+    p += span;
   }
 }
 
 char *findBytes(char *from, const char *stop, const char *needle, size_t n) {
-  return findLedByFirstByte(from, stop, needle, n, findByNeedleEnds);
+  return findLedByFirstByte(from, stop, needle, n,
+                            {findByNeedleEnds, kNeedleEndsLeadSpacing});
 }
 
 // Two memchr passes, the second only over the bytes before the first's hit.

@@ -33,13 +33,24 @@ char *scanBytewise(const ByteTable &table, char *from, const char *stop,
 // The portable entry points of ByteScan.h's table.
 char *findBytes(char *from, const char *stop, const char *needle, size_t n);
 
+// A level's own search for byte strings, as findBytes is, and what it is
+// worth against memchr: `leadSpacing` is how many bytes it searches in the
+// time that memchr takes to reach the needle's first byte once more and the
+// meeting takes to compare, so that memchr should lead while meetings are
+// further apart than that.
+struct DenseSearch {
+  char *(*search)(char *from, const char *stop, const char *needle, size_t n);
+  size_t leadSpacing;
+};
+
 // A search for the n >= 2 bytes at `needle` in [from, stop), which holds at
 // least n bytes, as findBytes is: led by memchr for the needle's first byte
 // while that byte is rare in the text, as it is in much binary data, with
-// each meeting compared whole; once memchr has met it too often, `dense`
-// searches the rest. Every level's search for byte strings starts here.
-using DenseSearch = char *(*)(char *from, const char *stop, const char *needle,
-                              size_t n);
+// each meeting compared whole; where memchr meets it too often, `dense`
+// searches a stretch, and memchr leads again after it. Each stretch is twice
+// the one before while the text stays dense, so that a dense text costs few
+// returns to memchr and a dense patch no more than its own length after it.
+// Every level's search for byte strings starts here.
 char *findLedByFirstByte(char *from, const char *stop, const char *needle,
                          size_t n, DenseSearch dense);
 char *findEither(char *from, const char *stop, char a, char b);

@@ -148,9 +148,13 @@ char *findByNeedleEnds(char *p, const char *stop, const char *needle,
 
 // Led by memchr for the needle's first byte while that byte is rare in the
 // text (portable::findLedByFirstByte); past too many meetings, by the pairs
-// of the needle's first and last bytes.
+// of the needle's first and last bytes, which run near memchr's own speed:
+// memchr leads only while meetings are more than a kilobyte apart.
+const size_t kLeadSpacing = 1024;
+
 char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
-  return portable::findLedByFirstByte(p, stop, needle, n, findByNeedleEnds);
+  return portable::findLedByFirstByte(p, stop, needle, n,
+                                      {findByNeedleEnds, kLeadSpacing});
 }
 
 __attribute__((always_inline)) inline uint32_t
