@@ -1,19 +1,15 @@
 #include <brindle/ZString.h>
 
 #include "scan/ByteScan.h"
-#include "scan/DecimalDigits.h"
 #include "scan/Split.h"
 #include <brindle/Exception.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <locale>
 #include <memory>
 #include <new>
-#include <sstream>
 
 namespace brindle {
 
@@ -368,83 +364,6 @@ bool ZString::isCharacter(char ch, const char *string) {
 bool ZString::equals(const ZString &zstring) const {
   return zstring.getLength() == length &&
          compareBounded(data, length, zstring.data, length, length) == 0;
-}
-
-namespace {
-
-// The bytes the classic locale calls space: blank, TAB, LF, VT, FF and CR.
-bool isClassicSpace(char ch) {
-  return ch == ' ' || static_cast<unsigned char>(ch - '\t') < 5;
-}
-
-bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
-
-// `std::istream >> int` in the classic locale, without a stream: whitespace,
-// an optional sign, decimal digits, clamped to the int bounds. The first
-// eight digits are read as one word.
-int parseClassicInt(const char *p, const char *stop) {
-  while (p < stop && isClassicSpace(*p))
-    ++p;
-  bool negative = false;
-  if (p < stop && (*p == '-' || *p == '+'))
-    negative = *p++ == '-';
-  detail::scan::Digits first = detail::scan::leadingDigits(p, stop);
-  unsigned long long magnitude = first.value;
-  p += first.count;
-  // Past eight digits the magnitude saturates one past the larger bound,
-  // 2^31, so that it can neither overflow nor need a case for INT_MIN; two
-  // more digits still fit 64 bits without a test.
-  const unsigned long long saturated = 1ULL << 31;
-  if (first.count == 8) {
-    const char *unchecked = p + std::min<ptrdiff_t>(stop - p, 2);
-    for (; p < unchecked && isDigit(*p); ++p)
-      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-    for (; p < stop && isDigit(*p); ++p)
-      magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
-                           saturated + 1);
-  }
-  if (negative)
-    return magnitude >= saturated ? INT_MIN : -static_cast<int>(magnitude);
-  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
-}
-
-// The classic locale, copied once while the library is loaded, before the
-// program can start a thread or fork: a function-local static would be set up
-// by the first call instead, and a fork taken by another thread during that
-// call would leave the child a guard that never opens. Until the copy is made
-// (a caller among other libraries' static initialisers), classicReady is
-// false and the locale is asked for afresh.
-bool classicReady = false;
-struct ClassicLocale {
-  const std::locale locale = std::locale::classic();
-  ClassicLocale() { classicReady = true; } // once `locale` is made
-};
-const ClassicLocale classicLocale;
-
-// The global locale's identity against the classic one's. A std::locale has
-// no change counter, and a locale installed without a name leaves the C
-// locale as it was, so nothing cheaper than this snapshot and comparison
-// tells exactly which locale std::istream >> int would use now.
-bool globalLocaleIsClassic() {
-  return std::locale() ==
-         (classicReady ? classicLocale.locale : std::locale::classic());
-}
-
-// `std::istream >> int` itself, for every other global locale. Out of line so
-// that the classic path needs no stream-sized frame.
-__attribute__((noinline)) int streamInt(const std::string &text) {
-  std::istringstream stream(text);
-  int value = 0;
-  stream >> value;
-  return value;
-}
-
-} // namespace
-
-int ZString::asInteger() const {
-  if (globalLocaleIsClassic())
-    return parseClassicInt(data, end());
-  return streamInt(str());
 }
 
 bool ZString::boolValue() const {
