@@ -49,6 +49,17 @@ bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
 }
 
+// Where a cursor goes when its view's end moves to `end`: a cursor past the
+// new end moves to it.
+char *clampedToEnd(char *cursor, char *end) {
+  return pointerBefore(end, cursor) ? end : cursor;
+}
+
+// The bytes trimEnd() drops.
+bool isTrailingSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
 // Where a line of goeol's that holds a CR ends: its first CR is at
 // `firstCr`, and its LF, or the end of the view, at `lineEnd`. The line is
 // cut at the last CR the byte-wise scan meets before the LF. A CR right after
@@ -109,6 +120,12 @@ void ZString::release(char *cdata, std::vector<char *> *stack) {
 }
 
 // --- Whole-view operations ---------------------------------------------------
+
+void ZString::trimEnd() {
+  while (length > 0 && isTrailingSpace(data[length - 1]))
+    --length;
+  cursor = clampedToEnd(cursor, end());
+}
 
 void ZString::setZString(ZString zstring) {
   data = zstring.getData();
@@ -242,9 +259,7 @@ void ZString::pop() {
   // A saved cursor may lie outside a view re-aimed or trimmed since.
   if (pointerBefore(saved, data))
     saved = data;
-  if (pointerBefore(end(), saved))
-    saved = end();
-  cursor = saved;
+  cursor = clampedToEnd(saved, end());
 }
 
 // --- Tokens and scans --------------------------------------------------------
@@ -323,8 +338,7 @@ bool ZString::ifCRLF() {
     --length;
   if (length > 0 && data[length - 1] == '\r')
     --length;
-  if (!pointerBefore(cursor, end()))
-    cursor = end();
+  cursor = clampedToEnd(cursor, end());
   return length != before;
 }
 

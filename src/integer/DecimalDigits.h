@@ -67,7 +67,9 @@ inline Digits leadingDigits(const char *from, const char *stop) {
   return {count, v};
 }
 
-inline bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
+inline bool isDigit(char ch) {
+  return static_cast<unsigned char>(ch - '0') < 10;
+}
 
 // A sign and its digits: how far they reach and what they write.
 struct SignedDigits {
@@ -79,7 +81,8 @@ struct SignedDigits {
 // An optional '-' or '+' at `from` and the decimal digits after it, up to
 // `stop`; nothing past `stop` is read. Forced inline: it is the body of
 // every integer call, and a call of its own would cost them a fifth.
-__attribute__((always_inline)) inline SignedDigits signedDigits(const char *from, const char *stop) {
+__attribute__((always_inline)) inline SignedDigits
+signedDigits(const char *from, const char *stop) {
   const char *p = from;
   bool negative = false;
   if (p < stop && (*p == '-' || *p == '+'))
@@ -105,6 +108,11 @@ __attribute__((always_inline)) inline SignedDigits signedDigits(const char *from
 // The largest magnitude that `Int` holds with the reading's sign.
 template <class Int> uint64_t largestMagnitude(bool negative) {
   return uint64_t{std::numeric_limits<Int>::max()} + (negative ? 1 : 0);
+}
+
+// True when the reading is a value of `Int`.
+template <class Int> bool fitsIn(const SignedDigits &digits) {
+  return digits.magnitude <= largestMagnitude<Int>(digits.negative);
 }
 
 // The reading as an `Int`, clamped to its bounds; 0 without digits.

@@ -1,6 +1,7 @@
-// The view's integer calls. The whole-view conversion reads bytes as
+// The view's integer calls. The whole-view conversions read bytes as
 // `std::istream >> n` reads them under the global locale of the moment; in
-// the classic locale, the usual case, it reads them itself, without a stream.
+// the classic locale, the usual case, they read them themselves, without a
+// stream, as ifInteger reads the number at the cursor.
 
 #include <brindle/ZString.h>
 
@@ -16,6 +17,7 @@ namespace brindle {
 namespace {
 
 using detail::integer::clampedTo;
+using detail::integer::fitsIn;
 using detail::integer::signedDigits;
 
 // The bytes the classic locale calls space: blank, TAB, LF, VT, FF and CR.
@@ -57,8 +59,7 @@ bool globalLocaleIsClassic() {
 // `std::istream >> Int` itself, for every other global locale. Out of line so
 // that the classic path needs no stream-sized frame.
 template <class Int>
-__attribute__((noinline)) Int readByStream(const char *from,
-                                           const char *stop) {
+__attribute__((noinline)) Int readByStream(const char *from, const char *stop) {
   std::istringstream stream(std::string(from, stop));
   Int value = 0;
   stream >> value;
@@ -79,8 +80,19 @@ template <class Int> Int readUnderGlobalLocale(const ZString &view) {
 
 } // namespace
 
-int ZString::asInteger() const {
-  return readUnderGlobalLocale<int>(*this);
+int ZString::asInteger() const { return readUnderGlobalLocale<int>(*this); }
+
+std::int64_t ZString::asInteger64() const {
+  return readUnderGlobalLocale<std::int64_t>(*this);
+}
+
+bool ZString::ifInteger(std::int64_t &value) {
+  detail::integer::SignedDigits digits = signedDigits(cursor, end());
+  if (!digits.end || !fitsIn<std::int64_t>(digits))
+    return false;
+  value = clampedTo<std::int64_t>(digits);
+  cursor += digits.end - cursor;
+  return true;
 }
 
 } // namespace brindle
