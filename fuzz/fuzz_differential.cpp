@@ -1,7 +1,7 @@
 // Differential target: every scan, search, split, comparison and conversion
 // of ZString against a plain byte-at-a-time version of the same algorithm,
-// and asInteger against std::istringstream extraction, also under a global
-// locale that groups digits. The bytes under test end right before an
+// asInteger and asInteger64 against std::istringstream extraction, also under
+// a global locale that groups digits, and ifInteger against std::from_chars. The bytes under test end right before an
 // inaccessible page. Any difference aborts.
 //
 // Input: two length bytes and the view's bytes, a length byte and the bytes of
@@ -53,6 +53,11 @@ enum Operation : uint8_t {
   IfCRLF,
   CStr,
   BoolValue,
+  ContainerContents,
+  AsInteger64,
+  AsInteger64Grouped,
+  IfInteger,
+  TrimEnd,
   OperationCount
 };
 
@@ -233,6 +238,31 @@ void Differential::run(Operation op, ZString &view, size_t cursor,
   case BoolValue:
     require(view.boolValue() == plain::boolValue(b, n), "boolValue");
     break;
+  case ContainerContents:
+    requireSame(view, view.getContainerContents(), 0,
+                plain::getContainerContents(b, n, cursor),
+                "getContainerContents");
+    break;
+  case AsInteger64:
+    require(view.asInteger64() == plain::asInteger64(b, n), "asInteger64");
+    break;
+  case AsInteger64Grouped: {
+    ScopedGlobalLocale grouping(groupingLocale());
+    require(view.asInteger64() == plain::asInteger64(b, n),
+            "asInteger64 in a grouping locale");
+    break;
+  }
+  case IfInteger:
+    require(observedIfInteger(view) == plain::ifInteger(b, n, cursor),
+            "ifInteger");
+    break;
+  case TrimEnd: {
+    view.trimEnd();
+    ZString whole(view);
+    whole.reset();
+    requireSame(view, whole, 0, plain::trimEnd(b, n, cursor), "trimEnd");
+    break;
+  }
   case OperationCount: break;
   }
 }

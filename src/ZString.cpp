@@ -1,19 +1,15 @@
 #include <brindle/ZString.h>
 
 #include "scan/ByteScan.h"
-#include "scan/DecimalDigits.h"
 #include "scan/Split.h"
 #include <brindle/Exception.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <locale>
 #include <memory>
 #include <new>
-#include <sstream>
 
 namespace brindle {
 
@@ -51,6 +47,17 @@ void reserveMore(std::vector<ZString> &list, size_t extra) {
 
 bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
+}
+
+// Where a cursor goes when its view's end moves to `end`: a cursor past the
+// new end moves to it.
+char *clampedToEnd(char *cursor, char *end) {
+  return pointerBefore(end, cursor) ? end : cursor;
+}
+
+// The bytes trimEnd() drops.
+bool isTrailingSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
 }
 
 // Where a line of goeol's that holds a CR ends: its first CR is at
@@ -113,6 +120,12 @@ void ZString::release(char *cdata, std::vector<char *> *stack) {
 }
 
 // --- Whole-view operations ---------------------------------------------------
+
+void ZString::trimEnd() {
+  while (length > 0 && isTrailingSpace(data[length - 1]))
+    --length;
+  cursor = clampedToEnd(cursor, end());
+}
 
 void ZString::setZString(ZString zstring) {
   data = zstring.getData();
@@ -246,9 +259,7 @@ void ZString::pop() {
   // A saved cursor may lie outside a view re-aimed or trimmed since.
   if (pointerBefore(saved, data))
     saved = data;
-  if (pointerBefore(end(), saved))
-    saved = end();
-  cursor = saved;
+  cursor = clampedToEnd(saved, end());
 }
 
 // --- Tokens and scans --------------------------------------------------------
@@ -327,8 +338,7 @@ bool ZString::ifCRLF() {
     --length;
   if (length > 0 && data[length - 1] == '\r')
     --length;
-  if (!pointerBefore(cursor, end()))
-    cursor = end();
+  cursor = clampedToEnd(cursor, end());
   return length != before;
 }
 
@@ -368,83 +378,6 @@ bool ZString::isCharacter(char ch, const char *string) {
 bool ZString::equals(const ZString &zstring) const {
   return zstring.getLength() == length &&
          compareBounded(data, length, zstring.data, length, length) == 0;
-}
-
-namespace {
-
-// The bytes the classic locale calls space: blank, TAB, LF, VT, FF and CR.
-bool isClassicSpace(char ch) {
-  return ch == ' ' || static_cast<unsigned char>(ch - '\t') < 5;
-}
-
-bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
-
-// `std::istream >> int` in the classic locale, without a stream: whitespace,
-// an optional sign, decimal digits, clamped to the int bounds. The first
-// eight digits are read as one word.
-int parseClassicInt(const char *p, const char *stop) {
-  while (p < stop && isClassicSpace(*p))
-    ++p;
-  bool negative = false;
-  if (p < stop && (*p == '-' || *p == '+'))
-    negative = *p++ == '-';
-  detail::scan::Digits first = detail::scan::leadingDigits(p, stop);
-  unsigned long long magnitude = first.value;
-  p += first.count;
-  // Past eight digits the magnitude saturates one past the larger bound,
-  // 2^31, so that it can neither overflow nor need a case for INT_MIN; two
-  // more digits still fit 64 bits without a test.
-  const unsigned long long saturated = 1ULL << 31;
-  if (first.count == 8) {
-    const char *unchecked = p + std::min<ptrdiff_t>(stop - p, 2);
-    for (; p < unchecked && isDigit(*p); ++p)
-      magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-    for (; p < stop && isDigit(*p); ++p)
-      magnitude = std::min(magnitude * 10 + static_cast<unsigned>(*p - '0'),
-                           saturated + 1);
-  }
-  if (negative)
-    return magnitude >= saturated ? INT_MIN : -static_cast<int>(magnitude);
-  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
-}
-
-// The classic locale, copied once while the library is loaded, before the
-// program can start a thread or fork: a function-local static would be set up
-// by the first call instead, and a fork taken by another thread during that
-// call would leave the child a guard that never opens. Until the copy is made
-// (a caller among other libraries' static initialisers), classicReady is
-// false and the locale is asked for afresh.
-bool classicReady = false;
-struct ClassicLocale {
-  const std::locale locale = std::locale::classic();
-  ClassicLocale() { classicReady = true; } // once `locale` is made
-};
-const ClassicLocale classicLocale;
-
-// The global locale's identity against the classic one's. A std::locale has
-// no change counter, and a locale installed without a name leaves the C
-// locale as it was, so nothing cheaper than this snapshot and comparison
-// tells exactly which locale std::istream >> int would use now.
-bool globalLocaleIsClassic() {
-  return std::locale() ==
-         (classicReady ? classicLocale.locale : std::locale::classic());
-}
-
-// `std::istream >> int` itself, for every other global locale. Out of line so
-// that the classic path needs no stream-sized frame.
-__attribute__((noinline)) int streamInt(const std::string &text) {
-  std::istringstream stream(text);
-  int value = 0;
-  stream >> value;
-  return value;
-}
-
-} // namespace
-
-int ZString::asInteger() const {
-  if (globalLocaleIsClassic())
-    return parseClassicInt(data, end());
-  return streamInt(str());
 }
 
 bool ZString::boolValue() const {

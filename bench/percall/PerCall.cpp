@@ -15,6 +15,7 @@
 #include "BenchSupport.h"
 #include <brindle/ZString.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,16 +88,41 @@ template <class Use> size_t overWords(size_t calls, Use use) {
   return sum;
 }
 
-// Numbers of `digits` digits, each ended by a blank; every call reads one.
-// None starts with 0, and ten-digit ones start with 1, so that every value
-// fits an int.
-size_t integers(size_t calls, size_t digits) {
-  const std::string text = repeatedPieces(digits, "0123456789", " ",
-                                          digits == 10 ? "1" : "123456789");
-  return overText(text, calls, [digits](ZString &view) {
+// Numbers of `digits` digits, each ended by a blank. None starts with 0, and
+// those of ten or more digits start with 1, so that every value of up to ten
+// digits fits an int and every value of up to nineteen an int64_t.
+std::string numbers(size_t digits) {
+  return repeatedPieces(digits, "0123456789", " ",
+                        digits >= 10 ? "1" : "123456789");
+}
+
+// Every call reads one number as a whole view with `read`, a view's
+// asInteger or asInteger64.
+template <class Read> size_t integers(size_t calls, size_t digits, Read read) {
+  return overText(numbers(digits), calls, [digits, read](ZString &view) {
     ZString number = view.readBlock(digits);
     view.nextChar();
-    return static_cast<size_t>(number.asInteger());
+    return static_cast<size_t>(read(number));
+  });
+}
+
+size_t asIntegers(size_t calls, size_t digits) {
+  return integers(calls, digits,
+                  [](const ZString &number) { return number.asInteger(); });
+}
+
+size_t asIntegers64(size_t calls, size_t digits) {
+  return integers(calls, digits,
+                  [](const ZString &number) { return number.asInteger64(); });
+}
+
+// Every call reads one number at the cursor, which ifInteger moves past it.
+size_t numbersAtTheCursor(size_t calls, size_t digits) {
+  return overText(numbers(digits), calls, [](ZString &view) {
+    std::int64_t value = 0;
+    view.ifInteger(value);
+    view.nextChar();
+    return static_cast<size_t>(value);
   });
 }
 
@@ -217,16 +243,32 @@ const Case kCases[] = {
          return view.goeol().getLength();
        });
      }},
-    {"asInteger-1", [](size_t calls) { return integers(calls, 1); }},
-    {"asInteger-2", [](size_t calls) { return integers(calls, 2); }},
-    {"asInteger-3", [](size_t calls) { return integers(calls, 3); }},
-    {"asInteger-4", [](size_t calls) { return integers(calls, 4); }},
-    {"asInteger-5", [](size_t calls) { return integers(calls, 5); }},
-    {"asInteger-6", [](size_t calls) { return integers(calls, 6); }},
-    {"asInteger-7", [](size_t calls) { return integers(calls, 7); }},
-    {"asInteger-8", [](size_t calls) { return integers(calls, 8); }},
-    {"asInteger-9", [](size_t calls) { return integers(calls, 9); }},
-    {"asInteger-10", [](size_t calls) { return integers(calls, 10); }},
+    {"asInteger-1", [](size_t calls) { return asIntegers(calls, 1); }},
+    {"asInteger-2", [](size_t calls) { return asIntegers(calls, 2); }},
+    {"asInteger-3", [](size_t calls) { return asIntegers(calls, 3); }},
+    {"asInteger-4", [](size_t calls) { return asIntegers(calls, 4); }},
+    {"asInteger-5", [](size_t calls) { return asIntegers(calls, 5); }},
+    {"asInteger-6", [](size_t calls) { return asIntegers(calls, 6); }},
+    {"asInteger-7", [](size_t calls) { return asIntegers(calls, 7); }},
+    {"asInteger-8", [](size_t calls) { return asIntegers(calls, 8); }},
+    {"asInteger-9", [](size_t calls) { return asIntegers(calls, 9); }},
+    {"asInteger-10", [](size_t calls) { return asIntegers(calls, 10); }},
+    {"ifInteger-1", [](size_t calls) { return numbersAtTheCursor(calls, 1); }},
+    {"ifInteger-2", [](size_t calls) { return numbersAtTheCursor(calls, 2); }},
+    {"ifInteger-3", [](size_t calls) { return numbersAtTheCursor(calls, 3); }},
+    {"ifInteger-4", [](size_t calls) { return numbersAtTheCursor(calls, 4); }},
+    {"ifInteger-5", [](size_t calls) { return numbersAtTheCursor(calls, 5); }},
+    {"ifInteger-6", [](size_t calls) { return numbersAtTheCursor(calls, 6); }},
+    {"ifInteger-7", [](size_t calls) { return numbersAtTheCursor(calls, 7); }},
+    {"ifInteger-8", [](size_t calls) { return numbersAtTheCursor(calls, 8); }},
+    {"ifInteger-9", [](size_t calls) { return numbersAtTheCursor(calls, 9); }},
+    {"ifInteger-10",
+     [](size_t calls) { return numbersAtTheCursor(calls, 10); }},
+    {"ifInteger-19",
+     [](size_t calls) { return numbersAtTheCursor(calls, 19); }},
+    {"asInteger64-1", [](size_t calls) { return asIntegers64(calls, 1); }},
+    {"asInteger64-10", [](size_t calls) { return asIntegers64(calls, 10); }},
+    {"asInteger64-19", [](size_t calls) { return asIntegers64(calls, 19); }},
 };
 
 int usage() {

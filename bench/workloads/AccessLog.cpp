@@ -47,7 +47,7 @@ struct LogSummary {
                     o.namedUsers, o.timeBytes, o.requestBytes, o.getRequests);
   }
   void add(size_t host, bool namedUser, size_t time, size_t request, bool get,
-           int status, int bytes) {
+           long long status, long long bytes) {
     ++lines;
     hostBytes += host;
     namedUsers += namedUser;
@@ -119,9 +119,9 @@ void addLogLine(LogSummary &summary, ZString &line) {
   line.skipWhitespace();
   ZString request = line.getContainer();
   line.skipWhitespace();
-  int status = line.getTokenExclude(" ").asInteger();
+  std::int64_t status = numberAt(line);
   line.skipWhitespace();
-  int sent = line.getTokenExclude(" ").asInteger();
+  std::int64_t sent = numberAt(line); // 0 for "-"
   summary.add(host.getLength(), !user.equals("-"), time.getLength(),
               request.getLength(), request.startsWith("\"GET "), status, sent);
 }

@@ -83,7 +83,7 @@ ConfigSummary configWithZString(std::string &input) {
     summary.keyBytes += key.getLength();
     summary.valueBytes += value.getLength();
     if (key.equals("port"))
-      summary.ports += value.asInteger();
+      summary.ports += numberAt(line);
     summary.quoted += value.startsWith("\"");
   }
   return summary;

@@ -126,8 +126,8 @@ CsvSummary csvWithZString(const std::string &path) {
       continue;
     }
     ++summary.rows;
-    summary.quantities += fields[3].asInteger();
-    summary.prices += fields[4].asInteger();
+    summary.quantities += fields[3].asInteger64();
+    summary.prices += fields[4].asInteger64();
     cities.insert(fields[2]);
   }
   summary.cities = cities.size();

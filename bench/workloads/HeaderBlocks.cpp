@@ -69,15 +69,13 @@ HeaderSummary headersWithZString(std::string &input) {
         continue;
       }
       header.skipWhitespace();
-      // asInteger reads a whole view, so the value becomes a view of its own.
-      ZString value = header.unparsed();
       ++summary.headers;
       if (name.equals("Content-Length"))
-        summary.contentLength += value.asInteger();
+        summary.contentLength += numberAt(header);
       else if (name.equals("Host"))
-        summary.hostBytes += value.getLength();
+        summary.hostBytes += header.getLength();
       else if (name.equals("Connection"))
-        summary.keepAlive += value.startsWith("keep-alive");
+        summary.keepAlive += header.startsWith("keep-alive");
     }
   }
   return summary;

@@ -88,9 +88,8 @@ IniSummary iniWithZString(std::string &input) {
       continue;
     }
     if (line.startsWith("[")) {
-      ZString section = line.getContainer();
       ++summary.sections;
-      inServer = section.equals("[server]");
+      inServer = line.getContainerContents().equals("server");
       continue;
     }
     ZString key = line.getTokenExclude(" \t=");
@@ -102,9 +101,10 @@ IniSummary iniWithZString(std::string &input) {
     line.skipWhitespace();
     // asInteger reads a whole view, so the value becomes a view of its own.
     ZString value = line.unparsed();
+    value.trimEnd();
     ++summary.entries;
     summary.keyBytes += key.getLength();
-    summary.valueBytes += trimRight(value).size();
+    summary.valueBytes += value.getLength();
     if (inServer && key.equals("port"))
       summary.serverPorts += value.asInteger();
   }

@@ -111,17 +111,16 @@ StatusSummary statusWithZString(std::string &input) {
       continue;
     }
     line.skipWhitespace();
-    ZString value = line.unparsed();
     if (key.equals("VmRSS"))
-      summary.rssKiB += value.asInteger();
+      summary.rssKiB += numberAt(line);
     else if (key.equals("VmSize"))
-      summary.sizeKiB += value.asInteger();
+      summary.sizeKiB += numberAt(line);
     else if (key.equals("Threads"))
-      summary.threads += value.asInteger();
+      summary.threads += numberAt(line);
     else if (key.equals("State"))
-      summary.running += value.startsWith("R");
+      summary.running += line.startsWith("R");
     else if (key.equals("Name"))
-      summary.nameBytes += value.getLength();
+      summary.nameBytes += line.getLength();
   }
   return summary;
 }

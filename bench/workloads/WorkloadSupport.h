@@ -10,6 +10,7 @@
 
 #include "BenchGoal.h"
 #include "BenchSupport.h"
+#include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,15 @@ void measureTwinInMemory(benchmark::State &state, const std::string &input,
   bench::goal(state, kGoalAgainstStringView);
   measure(state, twin(input), input.size(),
           [&input, &twin] { return twin(input); });
+}
+
+// --- What the brindle programs use ---------------------------------------------
+
+// The number at the view's cursor, which moves past it; 0 when there is none.
+inline std::int64_t numberAt(brindle::ZString &view) {
+  std::int64_t value = 0;
+  view.ifInteger(value);
+  return value;
 }
 
 // --- What the hand-written programs use ----------------------------------------

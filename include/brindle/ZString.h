@@ -34,6 +34,7 @@
 #include <brindle/brindle_export.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -123,6 +124,12 @@ public:
   /// on (as strncpy copies), valid until the next c_str() on this view or the
   /// view's end. Throws std::bad_alloc when memory runs out.
   char *c_str();
+  /// Drops the blanks, TABs, CRs and LFs at the end of the whole view, so that
+  /// getLength() and every whole-view call see the shorter view; a cursor in
+  /// the dropped bytes moves to the new end. Sections, saved cursors and the
+  /// terminated copy stay as they were: a saved cursor past the new end comes
+  /// back from pop() at the new end.
+  void trimEnd();
   /// @}
 
   /// @name Comparison
@@ -220,6 +227,13 @@ public:
   /// The same with the other view's unparsed part, compared as strncmp does;
   /// the other view's cursor does not move.
   bool ifNext(const ZString &value);
+  /// Reads an optional '-' or '+' and decimal digits at the cursor, with no
+  /// whitespace skipped and no locale. True when there are digits and their
+  /// number fits: `value` gets it and the cursor moves past the digits. False
+  /// otherwise, with the cursor and `value` untouched. A caller tells the two
+  /// failures apart by the byte under the cursor, or the one after a sign
+  /// there: a digit means the number did not fit, anything else no number.
+  bool ifInteger(std::int64_t &value);
   /// The length of the common run from both cursors; moves both cursors past
   /// it.
   int ifEqualsCount(ZString &comparator);
@@ -241,6 +255,10 @@ public:
   /// nest. No opener: ZString(), cursor stays. Unclosed: ZString(), cursor at
   /// the end.
   ZString getContainer();
+  /// The bytes between the two delimiters of the container that getContainer()
+  /// takes at the cursor, which moves as getContainer() moves it. ZString()
+  /// where getContainer() gives ZString(), the cursor left where it leaves it.
+  ZString getContainerContents();
   /// @}
 
   /// @name Value tests and conversion
@@ -263,6 +281,9 @@ public:
   /// whitespace, an optional sign, decimal digits. 0 when there are none,
   /// clamped to the int bounds on overflow.
   int asInteger() const;
+  /// The whole view read as asInteger() reads it, under the same global
+  /// locale, but clamped to the int64_t bounds.
+  std::int64_t asInteger64() const;
   /// False for exactly "false", "0" or the empty view; true otherwise.
   bool boolValue() const;
   /// @}
@@ -577,6 +598,14 @@ inline ZString ZString::getContainer() {
   if (!container.end)
     return ZString();
   return ZString(start, static_cast<size_t>(container.end - start));
+}
+
+inline ZString ZString::getContainerContents() {
+  ZString container = getContainer();
+  if (!container.data)
+    return ZString();
+  // A container holds at least its two delimiters.
+  return ZString(container.data + 1, container.length - 2);
 }
 
 // --- Value tests and conversion -------------------------------------------------

@@ -39,6 +39,21 @@ inline plain::Outcome observed(const brindle::ZString &view,
   return outcome;
 }
 
+// What ifInteger did from the view's cursor, in the terms of
+// plain::ifInteger: the sign and digits it read as the piece (none when it
+// gave false), the cursor afterwards and the number. A false result that
+// wrote `value` anyway shows as the value 1.
+inline plain::Outcome observedIfInteger(brindle::ZString &view) {
+  const std::int64_t untouched = 0x5eed;
+  std::int64_t value = untouched;
+  const char *start = view.getCursor();
+  if (!view.ifInteger(value))
+    return observed(view, brindle::ZString(), value != untouched);
+  return observed(view,
+                  brindle::ZString(start, offsetFrom(start, view.getCursor())),
+                  value);
+}
+
 // The sections a split left in `list` and the view's cursor afterwards. The
 // one section of an empty view looks at no byte of it, and is reported at
 // offset 0 as the plain version reports it.

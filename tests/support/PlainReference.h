@@ -20,11 +20,14 @@
 #include "scan/SplitLimits.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace plain {
@@ -316,6 +319,44 @@ inline Outcome getContainer(const char *bytes, size_t length, size_t cursor) {
   return {std::nullopt, cursor, 0};
 }
 
+// getContainerContents: getContainer's piece without its two delimiters, the
+// cursor where getContainer leaves it.
+inline Outcome getContainerContents(const char *bytes, size_t length,
+                                    size_t cursor) {
+  Outcome container = getContainer(bytes, length, cursor);
+  if (container.piece)
+    container.piece =
+        Span{container.piece->offset + 1, container.piece->length - 2};
+  return container;
+}
+
+// trimEnd: blanks, TABs, CRs and LFs trimmed off the view's end. `piece` is
+// what is left of the whole view, and the cursor is clamped into it.
+inline Outcome trimEnd(const char *bytes, size_t length, size_t cursor) {
+  size_t kept = length;
+  while (kept > 0 && (bytes[kept - 1] == ' ' || bytes[kept - 1] == '\t' ||
+                      bytes[kept - 1] == '\r' || bytes[kept - 1] == '\n'))
+    --kept;
+  return {Span{0, kept}, std::min(cursor, kept), 0};
+}
+
+// ifInteger: an optional sign and decimal digits at the cursor, read by
+// std::from_chars, which takes no '+' of its own. `piece` is the sign and
+// digits and `value` their number; none, the cursor unmoved, without digits
+// or when the number does not fit an int64_t.
+inline Outcome ifInteger(const char *bytes, size_t length, size_t cursor) {
+  const char *from = bytes + cursor;
+  const char *stop = bytes + length;
+  if (from != stop && *from == '+' && (from + 1 == stop || from[1] != '-'))
+    ++from;
+  std::int64_t value = 0;
+  std::from_chars_result read = std::from_chars(from, stop, value);
+  if (read.ec != std::errc())
+    return {std::nullopt, cursor, 0};
+  size_t end = static_cast<size_t>(read.ptr - bytes);
+  return {Span{cursor, end - cursor}, end, value};
+}
+
 // --- Whole-view value tests and conversion ----------------------------------
 
 // c_str: the whole view as strncpy copies it, and the terminator: `length`
@@ -341,18 +382,32 @@ inline bool boolValue(const char *bytes, size_t length) {
            sameBytes(bytes, length, "0"));
 }
 
-// asInteger: the whole view read by `std::istringstream >> int` in the
-// current global locale; 0 when the extraction leaves it so.
-inline int asInteger(const char *bytes, size_t length) {
+// The whole view read by `std::istringstream >> Int` in the current global
+// locale; 0 when the extraction leaves it so.
+template <class Int> Int extracted(const char *bytes, size_t length) {
   std::istringstream stream(length ? std::string(bytes, length)
                                    : std::string());
-  int value = 0;
+  Int value = 0;
   stream >> value;
   return value;
 }
 
+// asInteger: the extraction into an int.
+inline int asInteger(const char *bytes, size_t length) {
+  return extracted<int>(bytes, length);
+}
+
 inline int asInteger(std::string_view bytes) {
   return asInteger(bytes.data(), bytes.size());
+}
+
+// asInteger64: the extraction into an int64_t.
+inline std::int64_t asInteger64(const char *bytes, size_t length) {
+  return extracted<std::int64_t>(bytes, length);
+}
+
+inline std::int64_t asInteger64(std::string_view bytes) {
+  return asInteger64(bytes.data(), bytes.size());
 }
 
 } // namespace plain

@@ -1,8 +1,8 @@
-// getContainer: the table of quotes and nested brackets, containers around
-// runs of every length that matters to the vector loops, and the sweep
-// against the plain version from every cursor, at each scan level. Every view
-// under test ends exactly at an inaccessible page (GuardedBytes), so a read
-// past its end faults.
+// getContainer and getContainerContents: the tables of quotes and nested
+// brackets, containers around runs of every length that matters to the vector
+// loops, and the sweeps against the plain versions from every cursor, at each
+// scan level. Every view under test ends exactly at an inaccessible page
+// (GuardedBytes), so a read past its end faults.
 
 #include "GuardedBytes.h"
 #include "PlainReference.h"
@@ -68,6 +68,42 @@ TEST_P(ZStringContainer, NestingQuotesAndMixedBrackets) {
   }
 }
 
+TEST_P(ZStringContainer, ContentsLeaveOutTheDelimiters) {
+  const struct Case {
+    std::string text;
+    std::optional<std::string> contents; // none: ZString()
+    int cursor;                          // where the cursor ends
+  } cases[] = {
+      {"(a(b)c)rest", "a(b)c", 7},
+      {"{ port = 8080 }x", " port = 8080 ", 15},
+      {"[a]", "a", 3},
+      {"()", "", 2}, // empty contents, yet a piece between the two
+      {"\"ab\"cd\"", "ab", 4},
+      {"\"\"", "", 2},
+      {"([)]", "[", 3},
+      {"(a\0b)x"s, "a\0b"s, 5},
+      {"(abc", std::nullopt, 4}, // unclosed: consumed to the end
+      {"\"", std::nullopt, 1},
+      {"abc", std::nullopt, 0}, // no opener: the cursor stays
+      {"", std::nullopt, 0},
+  };
+  for (const auto &prefix : kPrefixes) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " after " + printable(prefix));
+      Scan scan(prefix, c.text);
+      plain::Outcome want = plain::getContainerContents(
+          scan.bytes.data(), scan.bytes.size(), prefix.size());
+      ZString contents = scan.view.getContainerContents();
+      EXPECT_EQ(observed(scan.view, contents), want);
+      if (c.contents)
+        EXPECT_TRUE(isPieceAt(contents, scan.start + 1, *c.contents));
+      else
+        EXPECT_TRUE(isNothing(contents));
+      EXPECT_EQ(scan.moved(), c.cursor);
+    }
+  }
+}
+
 TEST_P(ZStringContainer, AfterATokenLeavesTheTail) {
   GuardedBytes bytes(
       std::string("test(this is a container (with a nesting))012345"));
@@ -107,6 +143,12 @@ TEST_P(DifferentialContainer, NestedAndUnclosedContainers) {
           text, "getContainer",
           [](ZString &view) { return observed(view, view.getContainer()); },
           plain::getContainer));
+      ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+          text, "getContainerContents",
+          [](ZString &view) {
+            return observed(view, view.getContainerContents());
+          },
+          plain::getContainerContents));
     }
   }
 }

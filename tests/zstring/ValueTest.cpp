@@ -1,22 +1,28 @@
-// Value tests and conversion: startsWith, the equals overloads, asInteger and
-// boolValue, and asInteger against the stream extraction it follows on
-// seeded random and adversarial texts, word by word at every length and
-// alignment, and while the global locale changes. The views over table rows
-// end flush with a guard page, so a read past a view's end faults instead of
-// passing unnoticed.
+// Value tests and conversion: startsWith, the equals overloads, asInteger,
+// asInteger64, ifInteger and boolValue; the two whole-view conversions
+// against the stream extraction they follow and ifInteger against
+// std::from_chars, on seeded random and adversarial texts, word by word at
+// every length and alignment, and while the global locale changes. The views
+// over table rows end flush with a guard page, so a read past a view's end
+// faults instead of passing unnoticed.
 
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "GuardedBytes.h"
+#include "LibraryOutcome.h"
 #include "PlainReference.h"
 #include "PrintableBytes.h"
 #include "RandomText.h"
+#include "ReferenceSweep.h"
 #include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,11 +30,26 @@
 #include <vector>
 
 using brindle::ZString;
+using namespace std::string_literals;
 
 namespace {
 
 // Moves the view's cursor to its end; the whole-view operations ignore it.
 void moveCursorToEnd(ZString &view) { view.incrementCursor(INT_MAX); }
+
+// `read` of a view of `bytes` gives `expected` from the view's start and with
+// its cursor at the end, and so does stream extraction into an `Int`.
+template <class Int, class Read>
+void expectWholeViewReads(const std::string &bytes, Int expected, Read read) {
+  SCOPED_TRACE(testing::PrintToString(bytes));
+  EXPECT_EQ(plain::extracted<Int>(bytes.data(), bytes.size()), expected)
+      << "table drifted from the stream";
+  GuardedBytes guarded(bytes);
+  ZString view = guarded.view();
+  EXPECT_EQ(read(view), expected);
+  moveCursorToEnd(view);
+  EXPECT_EQ(read(view), expected) << "cursor at the end";
+}
 
 } // namespace
 
@@ -80,15 +101,137 @@ TEST(ZStringAsInteger, ReadsAsStreamExtractionDoes) {
       {"+-5", 0},
       {std::string{'\0', '5'}, 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(plain::asInteger(c.bytes), c.expected)
-        << "table drifted from the stream";
+  for (const Case &c : cases)
+    expectWholeViewReads(c.bytes, c.expected,
+                         [](const ZString &view) { return view.asInteger(); });
+}
+
+// --- asInteger64 -------------------------------------------------------------
+
+TEST(ZStringAsInteger64, ReadsAsStreamExtractionDoesIntoAnInt64) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::string bytes;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"42", 42},
+      {" \t\n\v\f\r-7", -7},
+      {"+42 kB", 42},
+      {"2147483648", 2147483648}, // past the int bounds
+      {"-2147483649", -2147483649},
+      {"4294967296", 4294967296},
+      {"1234567890123456789", 1234567890123456789}, // nineteen digits
+      {"9223372036854775807", max},
+      {"9223372036854775808", max},
+      {"10000000000000000000", max}, // twenty digits, below 2^64
+      {"18446744073709551615", max},
+      {"18446744073709551616", max}, // 2^64
+      {"999999999999999999999999999999", max},
+      {"-9223372036854775807", min + 1},
+      {"-9223372036854775808", min},
+      {"-9223372036854775809", min},
+      {"-99999999999999999999", min},
+      {"000000009223372036854775807", max}, // the zeros fill the first word
+      {"0000000000000000000000000042", 42},
+      {"1,000", 1},
+      {"0x1F", 0},
+      {"3.9", 3},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"- 5", 0},
+      {"+-5", 0},
+  };
+  for (const Case &c : cases)
+    expectWholeViewReads(c.bytes, c.expected, [](const ZString &view) {
+      return view.asInteger64();
+    });
+  EXPECT_EQ(ZString().asInteger64(), 0);
+}
+
+// --- ifInteger ---------------------------------------------------------------
+
+TEST(ZStringIfInteger, ReadsASignAndDigitsAtTheCursor) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  const struct Case {
+    std::string bytes;
+    int cursor;                        // before the call
+    std::optional<std::int64_t> value; // none: false
+    int cursorAfter;
+  } cases[] = {
+      {"42 kB", 0, 42, 2},
+      {"-17,", 0, -17, 3},
+      {"+5", 0, 5, 2},
+      {"007", 0, 7, 3},
+      {"-0", 0, 0, 2},
+      {"rx 42 tx", 3, 42, 5},
+      {"1,000", 0, 1, 1}, // no grouping, whatever the locale
+      {"3.9", 0, 3, 1},
+      {"4\0002"s, 0, 4, 1},
+      {"1234567890123456789x", 0, 1234567890123456789, 19},
+      {"9223372036854775807", 0, max, 19},
+      {"-9223372036854775808", 0, min, 20},
+      {"00000000000000000000009223372036854775807", 0, max, 41},
+      {" 42", 0, std::nullopt, 0}, // no whitespace skipped
+      {"", 0, std::nullopt, 0},
+      {"abc", 0, std::nullopt, 0},
+      {"42", 2, std::nullopt, 2}, // at the end
+      {"-", 0, std::nullopt, 0},
+      {"+", 0, std::nullopt, 0},
+      {"+-5", 0, std::nullopt, 0},
+      {"--5", 0, std::nullopt, 0},
+      {"- 5", 0, std::nullopt, 0},
+      {"\xd9", 0, std::nullopt, 0},
+      // Too large: a digit stands at the cursor, or after the sign.
+      {"9223372036854775808", 0, std::nullopt, 0},
+      {"-9223372036854775809", 0, std::nullopt, 0},
+      {"+9223372036854775808", 0, std::nullopt, 0},
+      {"18446744073709551616", 0, std::nullopt, 0},
+      {"99999999999999999999999", 0, std::nullopt, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(printable(c.bytes) + " cursor " + std::to_string(c.cursor));
     GuardedBytes bytes(c.bytes);
+    plain::Outcome want =
+        plain::ifInteger(bytes.data(), bytes.size(), size_t(c.cursor));
+    EXPECT_EQ(want.piece.has_value(), c.value.has_value())
+        << "table drifted from std::from_chars";
     ZString view = bytes.view();
-    EXPECT_EQ(view.asInteger(), c.expected);
-    moveCursorToEnd(view);
-    EXPECT_EQ(view.asInteger(), c.expected) << "cursor at the end";
+    view.incrementCursor(c.cursor);
+    ASSERT_EQ(observedIfInteger(view), want);
+    EXPECT_EQ(view.getCursor(), bytes.data() + c.cursorAfter);
+    if (c.value) {
+      EXPECT_EQ(want.value, *c.value);
+    }
+  }
+  std::int64_t value = 7;
+  ZString empty;
+  EXPECT_FALSE(empty.ifInteger(value));
+  EXPECT_EQ(value, 7);
+}
+
+TEST(ZStringIfInteger, NumberAfterNumberToTheEnd) {
+  GuardedBytes bytes(std::string("eth0 4294967296 -3 +17 0"));
+  ZString row = bytes.view();
+  row.getTokenExclude(" ");
+  std::vector<std::int64_t> numbers;
+  std::int64_t value = 0;
+  while (row.skipWhitespace() > 0 && row.ifInteger(value))
+    numbers.push_back(value);
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{4294967296, -3, 17, 0}));
+  EXPECT_TRUE(row.eod());
+}
+
+TEST(DifferentialIfInteger, FromEachCursorAgainstFromChars) {
+  Random random(6010);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string text = randomText(random, randomLength(random, 60),
+                                  "0123456789", "+- x\0"s, 0.15);
+    ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+        text, "ifInteger", observedIfInteger, plain::ifInteger));
   }
 }
 
@@ -130,10 +273,11 @@ TEST(ZStringAsInteger, FollowsTheStreamUnderAGroupingGlobalLocale) {
   }
 }
 
-// --- asInteger word by word --------------------------------------------------
+// --- The integer calls word by word -------------------------------------------
 
-// asInteger reads up to eight digits at once as one word. Held against
-// stream extraction (PlainReference.h) at every length from 1 to 24 bytes and
+// asInteger, asInteger64 and ifInteger read up to eight digits at once as one
+// word. Held against stream extraction and std::from_chars (PlainReference.h)
+// at every length from 1 to 24 bytes and
 // from every start, so that each digit falls at every place of a word and the
 // word at every alignment; the bytes end flush against a guard page, so a
 // load past the view's end faults. The digits differ from each other, so
@@ -148,14 +292,18 @@ const size_t kLongest = 24;
 // word-wide test that takes one of them for a digit reads on.
 const std::string kNonDigits("/: \x00\x7f\xb0\xb9\xba\xcf\xff", 10);
 
-// asInteger of the bytes [begin, end) of `bytes`, which must be what stream
-// extraction gives.
+// asInteger, asInteger64 and ifInteger of the bytes [begin, end) of `bytes`,
+// which must be what stream extraction and std::from_chars give.
 void expectSameValue(const GuardedBytes &bytes, size_t begin, size_t end) {
-  ZString view(bytes.data() + begin, end - begin);
-  ASSERT_EQ(plain::asInteger(bytes.data() + begin, end - begin),
-            view.asInteger())
-      << "asInteger of \""
-      << printable(std::string(bytes.data() + begin, end - begin)) << "\"";
+  const char *from = bytes.data() + begin;
+  const size_t length = end - begin;
+  ZString view(from, length);
+  SCOPED_TRACE("\"" + printable(std::string(from, length)) + "\"");
+  ASSERT_EQ(plain::asInteger(from, length), view.asInteger()) << "asInteger";
+  ASSERT_EQ(plain::asInteger64(from, length), view.asInteger64())
+      << "asInteger64";
+  ASSERT_EQ(plain::ifInteger(from, length, 0), observedIfInteger(view))
+      << "ifInteger";
 }
 
 // Every view of `text` that ends at the guard page.
@@ -237,10 +385,13 @@ TEST(IntegerLocale, EachSwitchOfTheGlobalLocaleIsSeenByTheNextCall) {
   ScopedGlobalLocale restore(std::locale::classic());
   for (int round = 0; round < 6; ++round) {
     std::locale::global(round % 2 ? groupingLocale() : std::locale::classic());
-    for (const std::string &text : kTexts)
-      EXPECT_EQ(ZString(text.data(), text.size()).asInteger(),
-                plain::asInteger(text))
+    for (const std::string &text : kTexts) {
+      ZString view(text.data(), text.size());
+      EXPECT_EQ(view.asInteger(), plain::asInteger(text))
           << "'" << text << "' in round " << round;
+      EXPECT_EQ(view.asInteger64(), plain::asInteger64(text))
+          << "asInteger64 of '" << text << "' in round " << round;
+    }
   }
 }
 
@@ -268,8 +419,11 @@ TEST(IntegerLocale, ReadsByOneLocaleOrTheOtherWhileAThreadSwitchesThem) {
   for (int pass = 0; !wrong && (pass < 20000 || !sawClassic || !sawGrouped);
        ++pass) {
     for (size_t i = 0; i < kTexts.size(); ++i) {
-      int got = ZString(kTexts[i].data(), kTexts[i].size()).asInteger();
-      wrong = wrong || (got != classic[i] && got != grouped[i]);
+      ZString view(kTexts[i].data(), kTexts[i].size());
+      int got = view.asInteger();
+      std::int64_t got64 = view.asInteger64();
+      wrong = wrong || (got != classic[i] && got != grouped[i]) ||
+              (got64 != classic[i] && got64 != grouped[i]);
       if (classic[i] != grouped[i]) {
         sawClassic = sawClassic || got == classic[i];
         sawGrouped = sawGrouped || got == grouped[i];
@@ -526,7 +680,7 @@ TEST(ZStringStartsWith, NeverMatchesPastTheEnd) {
   EXPECT_FALSE(ZString(text, 2).startsWith("abc"));
 }
 
-// --- asInteger against the stream ------------------------------------------
+// --- The integer calls against the stream and std::from_chars ---------------
 
 namespace {
 

@@ -1,10 +1,15 @@
 // The view itself and how it meets ordinary C++: construction, output,
-// whole-view operations and substrings, terminated copies, copying versus
-// assignment, std::string_view in both directions, and const views and
-// arguments. Views over table rows end flush with a guard page, so a read
-// past the end faults instead of passing unnoticed.
+// whole-view operations (trimEnd also against its plain version) and
+// substrings, terminated copies, copying versus assignment, std::string_view
+// in both directions, and const views and arguments. Views over table rows
+// end flush with a guard page, so a read past the end faults instead of
+// passing unnoticed.
 
 #include "GuardedBytes.h"
+#include "LibraryOutcome.h"
+#include "PlainReference.h"
+#include "RandomText.h"
+#include "ReferenceSweep.h"
 #include "TempDir.h"
 #include "ViewExamples.h"
 #include "ViewFields.h"
@@ -177,6 +182,86 @@ TEST(ZStringWholeView, SetZStringTakesTheArgumentsUnparsedLength) {
   EXPECT_EQ(target.getCursor(), bytes);
   EXPECT_EQ(target.str(), "abc");
   EXPECT_EQ(texts(target.getList()), (std::vector<std::string>{"x", "y"}));
+}
+
+// --- trimEnd -----------------------------------------------------------------
+
+TEST(ZStringTrimEnd, DropsTrailingBlanksTabsCrsAndLfs) {
+  const struct Case {
+    std::string text;
+    int cursor; // before the call
+    std::string rest;
+    int cursorAfter;
+  } cases[] = {
+      {"value  \t\r\n", 0, "value", 0},
+      {"value", 0, "value", 0},
+      {" a b", 0, " a b", 0}, // leading and inner blanks stay
+      {"a\r\n\n \t\r", 0, "a", 0},
+      {" \t\r\n", 0, "", 0},
+      {"", 0, "", 0},
+      {"x\v\f", 0, "x\v\f", 0}, // not VT or FF
+      {"x\0 "s, 0, "x\0"s, 0},  // nor a zero byte
+      {"ab  ", 4, "ab", 2},     // a cursor at the old end: the new end
+      {"ab  ", 3, "ab", 2},
+      {"ab  ", 2, "ab", 2},
+      {"ab  ", 1, "ab", 1},
+      {"  ", 1, "", 0},
+  };
+  // The bytes end at a guard page, and then start at one, since the scan
+  // runs backwards.
+  for (Guard guard : {Guard::after, Guard::before}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(printable(c.text) + " cursor " + std::to_string(c.cursor));
+      GuardedBytes bytes(c.text, guard);
+      ZString view = bytes.view();
+      view.incrementCursor(c.cursor);
+      view.trimEnd();
+      ZString whole(view);
+      whole.reset();
+      EXPECT_EQ(observed(view, whole),
+                plain::trimEnd(bytes.data(), bytes.size(), size_t(c.cursor)));
+      EXPECT_TRUE(isPieceAt(whole, bytes.data(), c.rest));
+      EXPECT_EQ(view.getCursor(), bytes.data() + c.cursorAfter);
+    }
+  }
+  ZString empty;
+  empty.trimEnd();
+  EXPECT_TRUE(isNothing(empty));
+}
+
+TEST(ZStringTrimEnd, KeepsSectionsSavedCursorsAndTheTerminatedCopy) {
+  GuardedBytes bytes(std::string("a:b \r\n"));
+  ZString view = bytes.view();
+  view.split(":", 0);
+  const char *copy = view.c_str();
+  view.incrementCursor(5);
+  view.push(); // in the bytes that go
+  view.trimEnd();
+  EXPECT_EQ(view.str(), "a:b");
+  EXPECT_EQ(view.getCursor(), bytes.data() + 3);
+  EXPECT_EQ(texts(view.getList()), (std::vector<std::string>{"a", "b \r\n"}));
+  EXPECT_EQ(ViewFields::terminatedCopy(view), copy);
+  EXPECT_STREQ(copy, "a:b \r\n");
+  view.reset();
+  view.pop();
+  EXPECT_EQ(view.getCursor(), bytes.data() + 3) << "saved past the new end";
+}
+
+TEST(DifferentialTrimEnd, FromEachCursor) {
+  Random random(6011);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string text =
+        randomText(random, randomLength(random, 80), "ab", " \t\r\n\v\0"s, 0.6);
+    ASSERT_NO_FATAL_FAILURE(expectSameFromEachCursor(
+        text, "trimEnd",
+        [](ZString &view) {
+          view.trimEnd();
+          ZString whole(view);
+          whole.reset();
+          return observed(view, whole);
+        },
+        plain::trimEnd));
+  }
 }
 
 namespace {
