@@ -241,9 +241,11 @@ static char *scanTableBy(const ByteTable &table, char *p, const char *stop,
 }
 
 // The table scan from p on, with `table` made of the set first. Out of line,
-// so that a scan that ends early builds no table and needs no frame for one.
+// so that a scan that ends early builds no table and needs no frame for one;
+// the set comes by value, in registers, so that its caller needs none
+// either.
 template <class Table>
-__attribute__((noinline)) static char *scanByTable(const Table &set, char *p,
+__attribute__((noinline)) static char *scanByTable(const Table set, char *p,
                                                    char *stop, bool member,
                                                    TableScan scanTable) {
   const ByteTable table = tableOf(set);
