@@ -7,10 +7,11 @@
 // Lanes.h describes; its functions have internal linkage.
 //
 // Sets of up to 16 bytes are tried first with SSE4.2's string compare over
-// the first 16 bytes of the range, where most token scans end: the set's
-// one load is all it builds. Past that window, sets of one to four bytes
-// are compared lane by lane, with nothing built but a register per member,
-// and larger ones go on with the string compare. Longer scans and larger
+// the first 32 bytes of the range, where most token scans end, two windows
+// of 16: reading the members, in at most two loads, is all the set-up they
+// take. Past that stretch, sets of one to four bytes are compared lane by
+// lane, with nothing built but a register per member, and larger ones go on
+// with the string compare. Longer scans and larger
 // sets use the 256-bit table of portable/PortableScan.h, looked up with
 // vector shuffles by the level's own code; it is built at most once per
 // scan.
@@ -35,9 +36,10 @@ const ptrdiff_t kWindow = 16;
 // How far that compare goes before the table, dearer to build but cheaper
 // per byte, takes over.
 const ptrdiff_t kSmallScanBytes = 64;
-// The bytes a scan of few members tests inline, once past the first window,
-// before it calls out for the rest.
+// The bytes a scan tests inline before it calls out for the rest, which
+// most token scans never reach.
 const ptrdiff_t kFirstStretch = 32;
+static_assert(kFirstStretch == 2 * kWindow, "the first stretch: two windows");
 
 // Up to 16 members in the lanes of a register, for the string compare, which
 // gives the same answer whatever members repeat.
@@ -111,12 +113,23 @@ firstPicked(const SmallSet &set, const char *p) {
   return at;
 }
 
+// The first of the kWindow bytes at p whose membership is kMember, or null.
+// A window laid flush at the range's end may begin over bytes already
+// passed, which cannot be picked.
+template <bool kMember>
+__attribute__((always_inline)) static inline char *
+pickedInWindow(const SmallSet &set, char *p) {
+  const int at = firstPicked<kMember>(set, p);
+  return at < kWindow ? p + at : nullptr;
+}
+
 // The offset of the first of the `available` bytes at p, 1 to 15, that the
 // compare in `kMode` picks, or `available` when it picks none. The bytes
 // are compared as firstAndLast lays them out, so that none past them is
-// read: a lane picked before halfFor(available) is that byte, one from there
-// on stands lanesFor(available) - available lanes after its byte, and any
-// byte before it that the low lanes do not hold is in the lanes between.
+// read. A lane picked below halfFor(available) is the byte of its index;
+// the lanes from there on hold the last bytes, each lanesFor(available) -
+// available lanes past its index, and the bytes they share with the low
+// lanes come first, so that the first lane picked is the first byte.
 template <int kMode>
 __attribute__((always_inline)) static inline ptrdiff_t
 firstPickedInShort(const SmallSet &set, const char *p, ptrdiff_t available) {
@@ -424,8 +437,8 @@ static char *scanFewMembers(char *from, char *stop, const char *set) {
 }
 
 // The first byte of [p, stop) whose membership in the `count` members of
-// the C string `set` (at most kSmallSet) is `member`, or stop; the kWindow
-// bytes before p have been passed already. The string compare takes the
+// the C string `set` (at most kSmallSet) is `member`, or stop; at least
+// kWindow bytes before p have been passed already. The string compare takes the
 // first stretch; past it, members that allow it are looked up by one
 // shuffle a vector in `Lanes`, the level's widest vectors, the others by
 // the level's table.
@@ -446,17 +459,16 @@ static char *scanSmallSetFrom(char *p, char *stop, const char *set,
   return scanByTable(small, p, stop, member, scanTable);
 }
 
-// The rest of scanMembers once the window from `from` holds no byte it
-// stops at and the range goes on past it: out of line, so that a scan that
-// ends in its window needs no frame for what follows. Few members go on in
-// the level's widest `Lanes`, more by the string compare and then the
-// level's table lookup `scanTable`.
+// The rest of scanMembers from p on, once its first stretch, the
+// kFirstStretch bytes before p, holds no byte it stops at: out of line, so
+// that a scan that ends in its first stretch needs no frame for what
+// follows. Few members go on in the level's widest `Lanes`, more by the
+// string compare and then the level's table lookup `scanTable`.
 template <class Lanes, bool kMember>
 __attribute__((noinline)) static char *
-scanPastWindow(char *from, char *stop, const char *set, size_t count,
-               TableScan scanTable) {
+scanPastStretch(char *p, char *stop, const char *set, size_t count,
+                TableScan scanTable) {
   using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
-  char *p = from + kWindow;
   if (stop - p < kWindow)
     return scanSmallSet<kMember ? kFirstMember : kFirstNonMember>(
         smallSet(set, count), p, stop);
@@ -472,9 +484,10 @@ scanPastWindow(char *from, char *stop, const char *set, size_t count,
 
 // The set-scan entry points of a level: the first byte of [from, stop)
 // whose membership in the `count` bytes of `set` is kMember, or stop. A set
-// of up to kSmallSet bytes is compared with the first kWindow bytes of the
-// range, or all of a shorter one, by one string compare; only a scan that
-// goes on past them calls out. Larger sets go to the table at once.
+// of up to kSmallSet bytes is compared with the first kFirstStretch bytes
+// of the range, or all of a shorter one, by string compares of a window
+// each; only a scan that goes on past them calls out. Larger sets go to the
+// table at once.
 template <class Lanes, TableScan scanTable, bool kMember>
 static char *scanMembers(char *from, char *stop, const char *set,
                          size_t count) {
@@ -484,18 +497,23 @@ static char *scanMembers(char *from, char *stop, const char *set,
                                     scanTable);
   const SmallSet small = smallSet(set, count);
   const ptrdiff_t available = stop - from;
-  if (available >= kWindow) {
-    const int at = firstPicked<kMember>(small, from);
-    if (at < kWindow)
-      return from + at;
-    return available == kWindow ? stop
-                                : scanPastWindow<Lanes, kMember>(
-                                      from, stop, set, count, scanTable);
+  if (available < kWindow)
+    return available == 0
+               ? stop
+               : from + firstPickedInShort<kMember ? kFirstMember
+                                                   : kFirstNonMember>(
+                            small, from, available);
+  if (char *hit = pickedInWindow<kMember>(small, from))
+    return hit;
+  if (available <= kFirstStretch) {
+    // The rest by one window flush at stop.
+    char *hit = pickedInWindow<kMember>(small, stop - kWindow);
+    return hit ? hit : stop;
   }
-  if (available == 0)
-    return stop;
-  return from + firstPickedInShort<kMember ? kFirstMember : kFirstNonMember>(
-                    small, from, available);
+  if (char *hit = pickedInWindow<kMember>(small, from + kWindow))
+    return hit;
+  return scanPastStretch<Lanes, kMember>(from + kFirstStretch, stop, set,
+                                         count, scanTable);
 }
 
 // The first byte of [p, stop) that equals `a` or `b`, or null: the level's
