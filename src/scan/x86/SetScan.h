@@ -491,7 +491,9 @@ scanPastStretch(char *p, char *stop, const char *set, size_t count,
 template <class Lanes, TableScan scanTable, bool kMember>
 static char *scanMembers(char *from, char *stop, const char *set,
                          size_t count) {
+  // One unsigned test for both: 0 wraps to the largest count.
   if (count - 1 >= kSmallSet)
+    // cppcheck-suppress knownConditionTrueFalse ; count - 1 wraps for 0
     return count == 0 ? (kMember ? stop : from)
                       : scanByTable(LargeSet{set, count}, from, stop, kMember,
                                     scanTable);
