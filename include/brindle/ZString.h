@@ -558,13 +558,19 @@ inline int ZString::skipWhitespace() {
   // A local cursor: the bytes read may alias the view's own fields.
   char *p = cursor;
   char *stop = end();
-  // Most runs are none to a few bytes long; only a longer one pays a call.
-  const ptrdiff_t kShortRun = 4;
-  char *shortStop = stop - p > kShortRun ? p + kShortRun : stop;
-  while (p != shortStop && isWhitespace(*p))
+  // Most runs are none to three bytes long and are tested here, one byte at
+  // a time; a longer one takes one call for its bytes after the fourth.
+  if (p != stop && isWhitespace(*p)) {
     ++p;
-  if (p == shortStop && p != stop)
-    p = skipWhitespaceRun(p, stop);
+    if (p != stop && isWhitespace(*p)) {
+      ++p;
+      if (p != stop && isWhitespace(*p)) {
+        ++p;
+        if (p != stop && isWhitespace(*p))
+          p = skipWhitespaceRun(p + 1, stop);
+      }
+    }
+  }
   int skipped = static_cast<int>(p - cursor);
   cursor = p;
   return skipped;

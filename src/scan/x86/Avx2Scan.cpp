@@ -157,32 +157,6 @@ char *findBytes(char *p, const char *stop, const char *needle, size_t n) {
                                       {findByNeedleEnds, kLeadSpacing});
 }
 
-__attribute__((always_inline)) inline uint32_t
-eitherHits(const char *p, __m256i a, __m256i b) {
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(
-      _mm256_or_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(v, b))));
-}
-
-// Ranges of 32 bytes or more end with one vector flush against `stop`, which
-// overlaps bytes already found clear instead of testing a tail byte-wise.
-char *findEither(char *p, const char *stop, char a, char b) {
-  if (stop - p < 32) {
-    for (; p < stop; ++p)
-      if (*p == a || *p == b)
-        return p;
-    return nullptr;
-  }
-  const __m256i va = _mm256_set1_epi8(a);
-  const __m256i vb = _mm256_set1_epi8(b);
-  char *last = p + (stop - 32 - p);
-  for (; p < last; p += 32)
-    if (uint32_t hits = eitherHits(p, va, vb))
-      return p + __builtin_ctz(hits);
-  uint32_t hits = eitherHits(last, va, vb);
-  return hits ? last + __builtin_ctz(hits) : nullptr;
-}
-
 __attribute__((always_inline)) inline uint32_t byteHits(const char *p,
                                                         __m256i wanted) {
   __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -233,7 +207,7 @@ struct EntryPoints {
   static constexpr auto skipMembers = scanMembers<Lanes32, scanTable, false>;
   static constexpr auto findMember = scanMembers<Lanes32, scanTable, true>;
   static constexpr auto findBytes = avx2::findBytes;
-  static constexpr auto findEither = avx2::findEither;
+  static constexpr auto findEither = findEitherIn<Lanes32>;
   static constexpr auto findEveryByte = avx2::findEveryByte;
 };
 

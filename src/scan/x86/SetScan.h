@@ -6,9 +6,12 @@
 // compiles it for its own instruction sets within its own namespace, as
 // Lanes.h describes; its functions have internal linkage.
 //
-// Sets of one to four bytes are compared lane by lane, with nothing built
-// but a register per member. Sets of up to 16 bytes are tried first with
-// SSE4.2's string compare, which needs no table. Longer scans and larger
+// Sets of up to 16 bytes are tried first with SSE4.2's string compare over
+// the first 32 bytes of the range, where most token scans end, two windows
+// of 16: reading the members, in at most two loads, is all the set-up they
+// take. Past that stretch, sets of one to four bytes are compared lane by
+// lane, with nothing built but a register per member, and larger ones go on
+// with the string compare. Longer scans and larger
 // sets use the 256-bit table of portable/PortableScan.h, looked up with
 // vector shuffles by the level's own code; it is built at most once per
 // scan.
@@ -28,12 +31,15 @@ namespace BRINDLE_X86_LEVEL {
 
 // Scans with sets of up to this many bytes try the string compare first.
 const size_t kSmallSet = 16;
+// The bytes that one string compare takes.
+const ptrdiff_t kWindow = 16;
 // How far that compare goes before the table, dearer to build but cheaper
 // per byte, takes over.
 const ptrdiff_t kSmallScanBytes = 64;
 // The bytes a scan tests inline before it calls out for the rest, which
 // most token scans never reach.
 const ptrdiff_t kFirstStretch = 32;
+static_assert(kFirstStretch == 2 * kWindow, "the first stretch: two windows");
 
 // Up to 16 members in the lanes of a register, for the string compare, which
 // gives the same answer whatever members repeat.
@@ -42,24 +48,46 @@ struct SmallSet {
   int used;
 };
 
-// The members as the first and the last few of them, which overlap when
-// there are fewer than twice as many, so that no load reads past them.
-static SmallSet smallSet(const char *members, size_t count) {
-  const char *last = members + count;
-  if (count >= 8)
-    return {_mm_set_epi64x(static_cast<long long>(load<uint64_t>(last - 8)),
-                           static_cast<long long>(load<uint64_t>(members))),
-            16};
-  if (count >= 4)
-    return {_mm_set_epi32(0, 0, static_cast<int>(load<uint32_t>(last - 4)),
-                          static_cast<int>(load<uint32_t>(members))),
-            8};
-  if (count >= 2)
-    return {_mm_set_epi16(0, 0, 0, 0, 0, 0,
-                          static_cast<short>(load<uint16_t>(last - 2)),
-                          static_cast<short>(load<uint16_t>(members))),
-            4};
-  return {_mm_cvtsi32_si128(static_cast<unsigned char>(members[0])), 1};
+// The largest of 8, 4, 2 and 1 that is at most `count`, which is 1 to 16.
+__attribute__((always_inline)) static inline size_t halfFor(size_t count) {
+  return count >= 8 ? 8 : count >= 4 ? 4 : count >= 2 ? 2 : 1;
+}
+
+// The lanes that firstAndLast fills for `count` bytes.
+__attribute__((always_inline)) static inline int lanesFor(size_t count) {
+  const size_t half = halfFor(count);
+  return static_cast<int>(half == 1 ? 1 : 2 * half);
+}
+
+// The first and the last halfFor(count) of the `count` bytes at p, 1 to 16,
+// in the low lanes and in those after them, the rest zero. The two parts
+// overlap when there are fewer than twice as many, so that no load reads
+// past the bytes; the lanes from halfFor(count) on then hold again, in
+// order, bytes that the low lanes hold.
+__attribute__((always_inline)) static inline __m128i
+firstAndLast(const char *p, size_t count) {
+  const size_t half = halfFor(count);
+  const char *last = p + count - half;
+  switch (half) {
+  case 8:
+    return _mm_set_epi64x(static_cast<long long>(load<uint64_t>(last)),
+                          static_cast<long long>(load<uint64_t>(p)));
+  case 4:
+    return _mm_set_epi32(0, 0, static_cast<int>(load<uint32_t>(last)),
+                         static_cast<int>(load<uint32_t>(p)));
+  case 2:
+    return _mm_set_epi16(0, 0, 0, 0, 0, 0,
+                         static_cast<short>(load<uint16_t>(last)),
+                         static_cast<short>(load<uint16_t>(p)));
+  default: return _mm_cvtsi32_si128(static_cast<unsigned char>(p[0]));
+  }
+}
+
+// The members as firstAndLast lays them out. Inline, so that the set is
+// built in registers where it is used.
+__attribute__((always_inline)) static inline SmallSet
+smallSet(const char *members, size_t count) {
+  return {firstAndLast(members, count), lanesFor(count)};
 }
 
 constexpr int kFirstMember =
@@ -85,13 +113,41 @@ firstPicked(const SmallSet &set, const char *p) {
   return at;
 }
 
-// The first byte of [p, to) that the compare picks, or `to`; the bytes of
-// [from, p) have been passed already. The bytes after the last whole vector
-// are compared in one vector flush at `to` when the range holds one, else
-// from a copy.
+// The first of the kWindow bytes at p whose membership is kMember, or null.
+// A window laid flush at the range's end may begin over bytes already
+// passed, which cannot be picked.
+template <bool kMember>
+__attribute__((always_inline)) static inline char *
+pickedInWindow(const SmallSet &set, char *p) {
+  const int at = firstPicked<kMember>(set, p);
+  return at < kWindow ? p + at : nullptr;
+}
+
+// The offset of the first of the `available` bytes at p, 1 to 15, that the
+// compare in `kMode` picks, or `available` when it picks none. The bytes
+// are compared as firstAndLast lays them out, so that none past them is
+// read. A lane picked below halfFor(available) is the byte of its index;
+// the lanes from there on hold the last bytes, each lanesFor(available) -
+// available lanes past its index, and the bytes they share with the low
+// lanes come first, so that the first lane picked is the first byte.
 template <int kMode>
-static char *scanSmallSet(const SmallSet &set, const char *from, char *p,
-                          char *to) {
+__attribute__((always_inline)) static inline ptrdiff_t
+firstPickedInShort(const SmallSet &set, const char *p, ptrdiff_t available) {
+  const auto count = static_cast<size_t>(available);
+  const int used = lanesFor(count);
+  const int at = _mm_cmpestri(set.lanes, set.used, firstAndLast(p, count), used,
+                              kMode);
+  if (at < static_cast<int>(halfFor(count)))
+    return at;
+  return at == 16 ? available : at - (used - available);
+}
+
+// The first byte of [p, to) that the compare picks, or `to`; at least
+// kWindow bytes before `to` belong to the scan, and those before p have been
+// passed already. The bytes after the last whole vector are compared in one
+// vector flush at `to`.
+template <int kMode>
+static char *scanSmallSet(const SmallSet &set, char *p, char *to) {
   while (to - p >= 16) {
     int at = _mm_cmpestri(set.lanes, set.used,
                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
@@ -102,19 +158,11 @@ static char *scanSmallSet(const SmallSet &set, const char *from, char *p,
   }
   if (p == to)
     return p;
-  if (to - from >= 16) {
-    // The passed bytes in the vector cannot be picked.
-    int at = _mm_cmpestri(
-        set.lanes, set.used,
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(to - 16)), 16, kMode);
-    return at < 16 ? to - 16 + at : to;
-  }
-  alignas(16) char rest[16] = {};
-  std::memcpy(rest, p, static_cast<size_t>(to - p));
-  int at = _mm_cmpestri(set.lanes, set.used,
-                        _mm_load_si128(reinterpret_cast<const __m128i *>(rest)),
-                        static_cast<int>(to - p), kMode);
-  return at < to - p ? p + at : to;
+  // The passed bytes in the vector cannot be picked.
+  int at = _mm_cmpestri(
+      set.lanes, set.used,
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(to - 16)), 16, kMode);
+  return at < 16 ? to - 16 + at : to;
 }
 
 // Bit (h & 7) in the byte for each high nibble h.
@@ -206,9 +254,11 @@ static char *scanTableBy(const ByteTable &table, char *p, const char *stop,
 }
 
 // The table scan from p on, with `table` made of the set first. Out of line,
-// so that a scan that ends early builds no table and needs no frame for one.
+// so that a scan that ends early builds no table and needs no frame for one;
+// the set comes by value, in registers, so that its caller needs none
+// either.
 template <class Table>
-__attribute__((noinline)) static char *scanByTable(const Table &set, char *p,
+__attribute__((noinline)) static char *scanByTable(const Table set, char *p,
                                                    char *stop, bool member,
                                                    TableScan scanTable) {
   const ByteTable table = tableOf(set);
@@ -387,19 +437,18 @@ static char *scanFewMembers(char *from, char *stop, const char *set) {
 }
 
 // The first byte of [p, stop) whose membership in the `count` members of
-// the C string `set` (at most kSmallSet) is `member`, or stop; the bytes of
-// [from, p) have been passed already. The string compare takes the first
-// stretch; past it, members that allow it are looked up by one shuffle a
-// vector in `Lanes`, the level's widest vectors, the others by the level's
-// table.
+// the C string `set` (at most kSmallSet) is `member`, or stop; at least
+// kWindow bytes before p have been passed already. The string compare takes the
+// first stretch; past it, members that allow it are looked up by one
+// shuffle a vector in `Lanes`, the level's widest vectors, the others by
+// the level's table.
 template <class Lanes>
-__attribute__((noinline)) static char *
-scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
-                 bool member, TableScan scanTable) {
+static char *scanSmallSetFrom(char *p, char *stop, const char *set,
+                              size_t count, bool member, TableScan scanTable) {
   char *to = stop - p > kSmallScanBytes ? p + kSmallScanBytes : stop;
   SmallSet small = smallSet(set, count);
-  p = member ? scanSmallSet<kFirstMember>(small, from, p, to)
-             : scanSmallSet<kFirstNonMember>(small, from, p, to);
+  p = member ? scanSmallSet<kFirstMember>(small, p, to)
+             : scanSmallSet<kFirstNonMember>(small, p, to);
   if (p < to || p == stop)
     return p;
   if (NibbleMembers<Lanes>::fit(set, static_cast<int>(count))) {
@@ -410,63 +459,92 @@ scanSmallSetFrom(char *from, char *p, char *stop, const char *set, size_t count,
   return scanByTable(small, p, stop, member, scanTable);
 }
 
-// The first byte of [from, stop) whose membership in the `count` bytes of
-// `set` is `member`, or stop, for any set. A set too large for the string
-// compare goes to the table at once.
-template <class Lanes>
-__attribute__((noinline)) static char *
-scanAnySet(char *from, char *stop, const char *set, size_t count, bool member,
-           TableScan scanTable) {
-  if (count > kSmallSet)
-    return scanByTable(LargeSet{set, count}, from, stop, member, scanTable);
-  return scanSmallSetFrom<Lanes>(from, from, stop, set, count, member,
-                                 scanTable);
-}
-
-// scanAnySet for a set of more than four members, whose first
-// kFirstStretch bytes, or 16 where the range holds fewer, are tried by the
-// string compare inline: a short scan then ends with no table. Out of line,
-// so that its frame is not made for smaller sets.
+// The rest of scanMembers from p on, once its first stretch, the
+// kFirstStretch bytes before p, holds no byte it stops at: out of line, so
+// that a scan that ends in its first stretch needs no frame for what
+// follows. Few members go on in the level's widest `Lanes`, more by the
+// string compare and then the level's table lookup `scanTable`.
 template <class Lanes, bool kMember>
 __attribute__((noinline)) static char *
-scanManyMembers(char *from, char *stop, const char *set, size_t count,
+scanPastStretch(char *p, char *stop, const char *set, size_t count,
                 TableScan scanTable) {
-  if (stop - from < 16)
-    return scanAnySet<Lanes>(from, stop, set, count, kMember, scanTable);
-  if (count > kSmallSet)
-    return scanByTable(LargeSet{set, count}, from, stop, kMember, scanTable);
-  const SmallSet small = smallSet(set, count);
-  static_assert(kFirstStretch == 32, "two compares of 16 bytes");
-  int hit = firstPicked<kMember>(small, from);
-  if (hit < 16)
-    return from + hit;
-  const ptrdiff_t stretch = stop - from >= kFirstStretch ? kFirstStretch : 16;
-  if (stretch == kFirstStretch) {
-    hit = firstPicked<kMember>(small, from + 16);
-    if (hit < 16)
-      return from + 16 + hit;
+  using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
+  if (stop - p < kWindow)
+    return scanSmallSet<kMember ? kFirstMember : kFirstNonMember>(
+        smallSet(set, count), p, stop);
+  switch (count) {
+  case 1: return scanFewMembers<Lanes, Shorter, kMember, 1>(p, stop, set);
+  case 2: return scanFewMembers<Lanes, Shorter, kMember, 2>(p, stop, set);
+  case 3: return scanFewMembers<Lanes, Shorter, kMember, 3>(p, stop, set);
+  case 4: return scanFewMembers<Lanes, Shorter, kMember, 4>(p, stop, set);
+  default:
+    return scanSmallSetFrom<Lanes>(p, stop, set, count, kMember, scanTable);
   }
-  return scanSmallSetFrom<Lanes>(from, from + stretch, stop, set, count,
-                                 kMember, scanTable);
 }
 
 // The set-scan entry points of a level: the first byte of [from, stop)
-// whose membership in the `count` bytes of `set` is kMember, or stop. Sets
-// of one to four bytes are compared in the level's widest `Lanes`, larger
-// ones go to scanManyMembers with the level's table lookup `scanTable`.
+// whose membership in the `count` bytes of `set` is kMember, or stop. A set
+// of up to kSmallSet bytes is compared with the first kFirstStretch bytes
+// of the range, or all of a shorter one, by string compares of a window
+// each; only a scan that goes on past them calls out. Larger sets go to the
+// table at once.
 template <class Lanes, TableScan scanTable, bool kMember>
 static char *scanMembers(char *from, char *stop, const char *set,
                          size_t count) {
-  using Shorter = std::conditional_t<(Lanes::kWidth > 16), Lanes16, void>;
-  switch (count) {
-  case 0: return kMember ? stop : from;
-  case 1: return scanFewMembers<Lanes, Shorter, kMember, 1>(from, stop, set);
-  case 2: return scanFewMembers<Lanes, Shorter, kMember, 2>(from, stop, set);
-  case 3: return scanFewMembers<Lanes, Shorter, kMember, 3>(from, stop, set);
-  case 4: return scanFewMembers<Lanes, Shorter, kMember, 4>(from, stop, set);
-  default:
-    return scanManyMembers<Lanes, kMember>(from, stop, set, count, scanTable);
+  // One unsigned test for both: 0 wraps to the largest count.
+  if (count - 1 >= kSmallSet)
+    // cppcheck-suppress knownConditionTrueFalse ; count - 1 wraps for 0
+    return count == 0 ? (kMember ? stop : from)
+                      : scanByTable(LargeSet{set, count}, from, stop, kMember,
+                                    scanTable);
+  const SmallSet small = smallSet(set, count);
+  const ptrdiff_t available = stop - from;
+  if (available < kWindow)
+    return available == 0
+               ? stop
+               : from + firstPickedInShort<kMember ? kFirstMember
+                                                   : kFirstNonMember>(
+                            small, from, available);
+  if (char *hit = pickedInWindow<kMember>(small, from))
+    return hit;
+  if (available <= kFirstStretch) {
+    // The rest by one window flush at stop.
+    char *hit = pickedInWindow<kMember>(small, stop - kWindow);
+    return hit ? hit : stop;
   }
+  if (char *hit = pickedInWindow<kMember>(small, from + kWindow))
+    return hit;
+  return scanPastStretch<Lanes, kMember>(from + kFirstStretch, stop, set,
+                                         count, scanTable);
+}
+
+// The first byte of [p, stop) that equals `a` or `b`, or null: the level's
+// search for either of two bytes, one pass that compares each vector of
+// `Lanes` with both. A range shorter than a vector goes to Lanes16, and one
+// shorter than that to a string compare of the bytes read as firstAndLast
+// lays them out; the last vector ends flush at stop, over bytes passed.
+template <class Lanes>
+static char *findEitherIn(char *p, const char *stop, char a, char b) {
+  const ptrdiff_t available = stop - p;
+  if (available < kWindow) {
+    if (available == 0)
+      return nullptr;
+    const SmallSet pair{_mm_setr_epi8(a, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0),
+                        2};
+    const ptrdiff_t at = firstPickedInShort<kFirstMember>(pair, p, available);
+    return at < available ? p + at : nullptr;
+  }
+  if (Lanes::kWidth > 16 && available < Lanes::kWidth)
+    return findEitherIn<Lanes16>(p, stop, a, b);
+  const char bytes[] = {a, b};
+  const FewMembers<Lanes, 2> either(bytes);
+  char *last = p + (available - Lanes::kWidth);
+  for (; p < last; p += Lanes::kWidth)
+    if (uint32_t hits = either.membersAt(p))
+      return p + __builtin_ctz(hits);
+  uint32_t hits = either.membersAt(last);
+  return hits ? last + __builtin_ctz(hits) : nullptr;
 }
 
 } // namespace BRINDLE_X86_LEVEL

@@ -1,6 +1,8 @@
 // The SSE4.2 scan level (with SSSE3's byte shuffle), compiled for those
-// instruction sets alone. Searches for bytes and byte strings stay with the
-// portable level's C library calls, which are vectorised already.
+// instruction sets alone. Searches for a byte and for byte strings stay
+// with the portable level's C library calls, which are vectorised already;
+// the search for either of two bytes, which takes two of those calls, has
+// vectors of its own.
 
 #define BRINDLE_X86_LEVEL sse42
 
@@ -37,7 +39,7 @@ struct EntryPoints {
   static constexpr auto skipMembers = scanMembers<Lanes16, scanTable, false>;
   static constexpr auto findMember = scanMembers<Lanes16, scanTable, true>;
   static constexpr auto findBytes = portable::findBytes;
-  static constexpr auto findEither = portable::findEither;
+  static constexpr auto findEither = findEitherIn<Lanes16>;
   static constexpr auto findEveryByte = portable::findEveryByte;
 };
 
