@@ -114,9 +114,11 @@ ZString &ZString::assign(const ZString &zstring) {
   return *this;
 }
 
-void ZString::release(char *cdata, std::vector<char *> *stack) {
+void ZString::release(char *cdata, std::vector<char *> *stack,
+                      std::vector<ZString> *sections) noexcept {
   std::free(cdata);
   delete stack;
+  sections->~vector();
 }
 
 // --- Whole-view operations ---------------------------------------------------

@@ -37,9 +37,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -293,17 +295,26 @@ protected:
   char *cursor;              ///< the parse position
   size_t length;             ///< bytes in the whole view, from `data`
   char *cdata;               ///< the terminated copy made by c_str(); owned
-  std::vector<ZString> list; ///< sections of the last split
+  // In a union so that its destructor runs only when the list holds
+  // storage (see release()); name, type, place and access are those of a
+  // plain field.
+  union {
+    std::vector<ZString> list; ///< sections of the last split
+  };
 
 private:
   // Saved cursors, last on top; allocated by the first push(), so that
   // making, copying and destroying a view touch no heap and stay small.
   std::vector<char *> *stack = nullptr;
 
-  // Frees a terminated copy and saved cursors; out of line, since most views
-  // have neither, and given the pointers so that the view's own address
-  // stays private to the caller.
-  static void release(char *cdata, std::vector<char *> *stack);
+  // True when the view holds storage of its own that its end must free.
+  bool ownsStorage() const;
+  // Frees a terminated copy, saved cursors and the sections moved out of a
+  // list; out of line, since most views own none of them. It is given the
+  // pieces, not the view, so that a view's own address never leaves the
+  // caller's function and its fields can stay in registers there.
+  static void release(char *cdata, std::vector<char *> *stack,
+                      std::vector<ZString> *sections) noexcept;
   // Assignment from or to a view with sections or saved cursors.
   ZString &assign(const ZString &zstring);
 
@@ -412,28 +423,38 @@ BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
 // a few instructions in the caller's own loop; the work that needs a scan or
 // a loop is out of line in the library.
 
+// Inline whatever the caller's inlining budget, for the calls whose fast path
+// must not depend on it: a user's loop is often over that budget, and an
+// out-of-line copy of a comparison measures its literal on every call.
+#if defined(__GNUC__) || defined(__clang__)
+#define BRINDLE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define BRINDLE_ALWAYS_INLINE inline
+#endif
+
 // --- Construction, copying and destruction -----------------------------------
 
 // The definitions' parameters are named apart from the fields, so that none
 // shadows a field (-Wshadow in users' builds).
-inline ZString::ZString(char *bytes, size_t count)
-    : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
+BRINDLE_ALWAYS_INLINE ZString::ZString(char *bytes, size_t count)
+    : data(bytes), cursor(bytes), length(count), cdata(nullptr), list() {}
 
 // Inline as well, so that a view made from read-only bytes stays in registers.
-inline ZString::ZString(const char *bytes, size_t count)
+BRINDLE_ALWAYS_INLINE ZString::ZString(const char *bytes, size_t count)
     : ZString(const_cast<char *>(bytes), count) {}
 
-inline ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
+BRINDLE_ALWAYS_INLINE ZString::ZString()
+    : ZString(static_cast<char *>(nullptr), 0) {}
 
 inline ZString::ZString(std::string_view text)
     : ZString(text.data(), text.size()) {}
 
-inline ZString::ZString(const ZString &zstring)
+BRINDLE_ALWAYS_INLINE ZString::ZString(const ZString &zstring)
     : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
-      cdata(nullptr) {}
+      cdata(nullptr), list() {}
 
 // Between two plain views, the usual case, it copies three fields inline.
-inline ZString &ZString::operator=(const ZString &zstring) {
+BRINDLE_ALWAYS_INLINE ZString &ZString::operator=(const ZString &zstring) {
   if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
     return assign(zstring);
   data = zstring.data;
@@ -442,9 +463,18 @@ inline ZString &ZString::operator=(const ZString &zstring) {
   return *this;
 }
 
-inline ZString::~ZString() {
-  if (cdata || stack)
-    release(cdata, stack);
+BRINDLE_ALWAYS_INLINE bool ZString::ownsStorage() const {
+  return cdata || stack || list.capacity() != 0;
+}
+
+// A list without storage is left undestroyed: its destructor would free
+// nothing. One with storage is moved into `sections`, a list apart from the
+// view, and destroyed there.
+BRINDLE_ALWAYS_INLINE ZString::~ZString() {
+  if (ownsStorage()) {
+    alignas(std::vector<ZString>) unsigned char room[sizeof(std::vector<ZString>)];
+    release(cdata, stack, ::new (room) std::vector<ZString>(std::move(list)));
+  }
 }
 
 // --- Access and whole-view operations -----------------------------------------
