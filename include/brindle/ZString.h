@@ -315,8 +315,27 @@ private:
   // caller's function and its fields can stay in registers there.
   static void release(char *cdata, std::vector<char *> *stack,
                       std::vector<ZString> *sections) noexcept;
-  // Assignment from or to a view with sections or saved cursors.
-  ZString &assign(const ZString &zstring);
+  // Assignment's work when either view has sections or saved cursors: makes
+  // `sections` (this view's list, moved aside) copies of the source's
+  // sections [first, first + count), and returns this view's new stack of
+  // saved cursors made from `stack` and the source's. Given the pieces, as
+  // release() is. When it throws, nothing has changed.
+  static std::vector<char *> *assignOwned(std::vector<ZString> *sections,
+                                          std::vector<char *> *stack,
+                                          const ZString *first, size_t count,
+                                          const std::vector<char *> *sourceStack);
+
+  // Storage apart from the view, for its list while out-of-line code works
+  // on it there.
+  struct ListRoom {
+    alignas(std::vector<ZString>) unsigned char bytes[sizeof(std::vector<ZString>)];
+  };
+  // Moves the list into `room` and returns it there. The list is left with
+  // no storage, so that nothing is lost when it is not destroyed.
+  std::vector<ZString> *moveListTo(ListRoom &room);
+  // The list moved aside for the time of an out-of-line call, and moved back
+  // when the call ends, by a return or by an exception.
+  class ListAside;
 
   // True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
@@ -453,13 +472,43 @@ BRINDLE_ALWAYS_INLINE ZString::ZString(const ZString &zstring)
     : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
       cdata(nullptr), list() {}
 
+BRINDLE_ALWAYS_INLINE std::vector<ZString> *ZString::moveListTo(ListRoom &room) {
+  return ::new (room.bytes) std::vector<ZString>(std::move(list));
+}
+
+// The room is apart from the object that names the view: the room's address
+// is handed out, and the view's must not go with it.
+class ZString::ListAside {
+public:
+  BRINDLE_ALWAYS_INLINE ListAside(ZString &view, ListRoom &room)
+      : sections(view.moveListTo(room)), view(view) {}
+  BRINDLE_ALWAYS_INLINE ~ListAside() {
+    ::new (&view.list) std::vector<ZString>(std::move(*sections));
+  }
+  ListAside(const ListAside &) = delete;
+  ListAside &operator=(const ListAside &) = delete;
+
+  std::vector<ZString> *const sections;
+
+private:
+  ZString &view;
+};
+
 // Between two plain views, the usual case, it copies three fields inline.
 BRINDLE_ALWAYS_INLINE ZString &ZString::operator=(const ZString &zstring) {
-  if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
-    return assign(zstring);
-  data = zstring.data;
-  cursor = zstring.cursor;
-  length = zstring.length;
+  // Read first: the source may live inside this view's own list.
+  char *newData = zstring.data;
+  char *newCursor = zstring.cursor;
+  size_t newLength = zstring.length;
+  if (!zstring.list.empty() || zstring.stack || !list.empty() || stack) {
+    ListRoom room;
+    ListAside aside(*this, room);
+    stack = assignOwned(aside.sections, stack, zstring.list.data(),
+                        zstring.list.size(), zstring.stack);
+  }
+  data = newData;
+  cursor = newCursor;
+  length = newLength;
   return *this;
 }
 
@@ -472,8 +521,8 @@ BRINDLE_ALWAYS_INLINE bool ZString::ownsStorage() const {
 // view, and destroyed there.
 BRINDLE_ALWAYS_INLINE ZString::~ZString() {
   if (ownsStorage()) {
-    alignas(std::vector<ZString>) unsigned char room[sizeof(std::vector<ZString>)];
-    release(cdata, stack, ::new (room) std::vector<ZString>(std::move(list)));
+    ListRoom room;
+    release(cdata, stack, moveListTo(room));
   }
 }
 
