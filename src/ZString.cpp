@@ -88,10 +88,10 @@ ZString::ZString(const unsigned char *data, size_t length)
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 
 // Copies before it frees, which is safe for itself and its own sections.
-std::vector<char *> *ZString::assignOwned(std::vector<ZString> *sections,
-                                          std::vector<char *> *stack,
-                                          const ZString *first, size_t count,
-                                          const std::vector<char *> *sourceStack) {
+std::vector<char *> *
+ZString::assignOwned(std::vector<ZString> *sections, std::vector<char *> *stack,
+                     const ZString *first, size_t count,
+                     const std::vector<char *> *sourceStack) {
   bool savedCursors = sourceStack && !sourceStack->empty();
   if (count == 0 && !savedCursors) {
     // The usual case, a plain source: this view's storage is kept for reuse.
@@ -321,8 +321,8 @@ ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
 }
 
 // Out of line, so that the usual line's path saves no registers for it.
-__attribute__((noinline)) ZString::PieceEnd
-ZString::lineAfterCr(char *first, char *stop) {
+__attribute__((noinline)) ZString::PieceEnd ZString::lineAfterCr(char *first,
+                                                                 char *stop) {
   if (!first)
     return {stop, stop};
   char *lf = detail::scan::findByte(first, stop, '\n');

@@ -291,10 +291,10 @@ public:
   /// @}
 
 protected:
-  char *data;                ///< first byte of the view; not owned
-  char *cursor;              ///< the parse position
-  size_t length;             ///< bytes in the whole view, from `data`
-  char *cdata;               ///< the terminated copy made by c_str(); owned
+  char *data;    ///< first byte of the view; not owned
+  char *cursor;  ///< the parse position
+  size_t length; ///< bytes in the whole view, from `data`
+  char *cdata;   ///< the terminated copy made by c_str(); owned
   // In a union so that its destructor runs only when the list holds
   // storage (see release()); name, type, place and access are those of a
   // plain field.
@@ -320,15 +320,16 @@ private:
   // sections [first, first + count), and returns this view's new stack of
   // saved cursors made from `stack` and the source's. Given the pieces, as
   // release() is. When it throws, nothing has changed.
-  static std::vector<char *> *assignOwned(std::vector<ZString> *sections,
-                                          std::vector<char *> *stack,
-                                          const ZString *first, size_t count,
-                                          const std::vector<char *> *sourceStack);
+  static std::vector<char *> *
+  assignOwned(std::vector<ZString> *sections, std::vector<char *> *stack,
+              const ZString *first, size_t count,
+              const std::vector<char *> *sourceStack);
 
   // Storage apart from the view, for its list while out-of-line code works
   // on it there.
   struct ListRoom {
-    alignas(std::vector<ZString>) unsigned char bytes[sizeof(std::vector<ZString>)];
+    alignas(
+        std::vector<ZString>) unsigned char bytes[sizeof(std::vector<ZString>)];
   };
   // Moves the list into `room` and returns it there. The list is left with
   // no storage, so that nothing is lost when it is not destroyed.
@@ -472,7 +473,8 @@ BRINDLE_ALWAYS_INLINE ZString::ZString(const ZString &zstring)
     : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
       cdata(nullptr), list() {}
 
-BRINDLE_ALWAYS_INLINE std::vector<ZString> *ZString::moveListTo(ListRoom &room) {
+BRINDLE_ALWAYS_INLINE std::vector<ZString> *
+ZString::moveListTo(ListRoom &room) {
   return ::new (room.bytes) std::vector<ZString>(std::move(list));
 }
 
@@ -532,7 +534,7 @@ inline char *ZString::getData() const { return data; }
 
 inline char *ZString::getCursor() const { return cursor; }
 
-inline size_t ZString::getLength() const {
+BRINDLE_ALWAYS_INLINE size_t ZString::getLength() const {
   return length - static_cast<size_t>(cursor - data);
 }
 
@@ -542,30 +544,34 @@ inline ZString::operator std::string_view() const noexcept {
 
 inline void ZString::reset() { cursor = data; }
 
-inline ZString ZString::parsed() const {
+BRINDLE_ALWAYS_INLINE ZString ZString::parsed() const {
   return ZString(data, static_cast<size_t>(cursor - data));
 }
 
-inline ZString ZString::unparsed() const { return ZString(cursor, getLength()); }
+BRINDLE_ALWAYS_INLINE ZString ZString::unparsed() const {
+  return ZString(cursor, getLength());
+}
 
 // --- Comparison -----------------------------------------------------------------
 
 // Inline, so that a literal's length is known when compiling.
-inline bool ZString::operator==(const char *valuex) const {
+BRINDLE_ALWAYS_INLINE bool ZString::operator==(const char *valuex) const {
   size_t width = std::strlen(valuex);
   return bytesEqual(data, valuex, width < length ? width : length);
 }
 
-inline bool ZString::operator!=(const char *valuex) const {
+BRINDLE_ALWAYS_INLINE bool ZString::operator!=(const char *valuex) const {
   size_t width = std::strlen(valuex);
   return width != length || !bytesEqual(data, valuex, width);
 }
 
-inline bool operator==(const char *value, const ZString &zstring) {
+BRINDLE_ALWAYS_INLINE bool operator==(const char *value,
+                                      const ZString &zstring) {
   return zstring == value;
 }
 
-inline bool operator!=(const char *value, const ZString &zstring) {
+BRINDLE_ALWAYS_INLINE bool operator!=(const char *value,
+                                      const ZString &zstring) {
   return !(zstring == value);
 }
 
@@ -590,9 +596,9 @@ inline void ZString::nextChar() {
     ++cursor;
 }
 
-inline bool ZString::eod() const { return cursor >= end(); }
+BRINDLE_ALWAYS_INLINE bool ZString::eod() const { return cursor >= end(); }
 
-inline char ZString::charAt(int index) const {
+BRINDLE_ALWAYS_INLINE char ZString::charAt(int index) const {
   // One unsigned test covers both sides: before data wraps to a huge offset.
   auto offset = static_cast<size_t>(cursor - data) +
                 static_cast<size_t>(ptrdiff_t{index});
@@ -601,7 +607,7 @@ inline char ZString::charAt(int index) const {
 
 // --- Tokens and scans ---------------------------------------------------------------
 
-inline char *ZString::end() const { return data + length; }
+BRINDLE_ALWAYS_INLINE char *ZString::end() const { return data + length; }
 
 inline char *ZString::findByteOrEnd(char byte) const {
   size_t available = getLength();
@@ -655,7 +661,7 @@ inline int ZString::skipWhitespace() {
   return skipped;
 }
 
-inline bool ZString::ifNext(const char *value) {
+BRINDLE_ALWAYS_INLINE bool ZString::ifNext(const char *value) {
   size_t width = std::strlen(value);
   if (!prefixOf(cursor, getLength(), value, width))
     return false;
@@ -695,27 +701,28 @@ inline ZString ZString::getContainerContents() {
 
 // --- Value tests and conversion -------------------------------------------------
 
-inline bool ZString::bytesEqual(const char *a, const char *b, size_t count) {
+BRINDLE_ALWAYS_INLINE bool ZString::bytesEqual(const char *a, const char *b,
+                                               size_t count) {
   return count == 0 || std::memcmp(a, b, count) == 0;
 }
 
 // The callers measure `value` inline, so that a literal's length is known
 // when compiling.
-inline bool ZString::prefixOf(const char *at, size_t available,
-                              const char *value, size_t width) {
+BRINDLE_ALWAYS_INLINE bool ZString::prefixOf(const char *at, size_t available,
+                                             const char *value, size_t width) {
   return available >= width && bytesEqual(at, value, width);
 }
 
-inline bool ZString::startsWith(const char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::startsWith(const char *value) const {
   return prefixOf(cursor, getLength(), value, std::strlen(value));
 }
 
-inline bool ZString::equals(const char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::equals(const char *value) const {
   size_t width = std::strlen(value);
   return width == length && bytesEqual(data, value, width);
 }
 
-inline bool ZString::equals(char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::equals(char *value) const {
   return equals(static_cast<const char *>(value));
 }
 
