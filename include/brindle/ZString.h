@@ -498,15 +498,17 @@ private:
 
 // Between two plain views, the usual case, it copies three fields inline.
 BRINDLE_ALWAYS_INLINE ZString &ZString::operator=(const ZString &zstring) {
-  // Read first: the source may live inside this view's own list.
+  // Read first: the source may be this view, or live inside its list.
   char *newData = zstring.data;
   char *newCursor = zstring.cursor;
   size_t newLength = zstring.length;
   if (!zstring.list.empty() || zstring.stack || !list.empty() || stack) {
+    const ZString *first = zstring.list.data();
+    size_t count = zstring.list.size();
+    std::vector<char *> *sourceStack = zstring.stack;
     ListRoom room;
     ListAside aside(*this, room);
-    stack = assignOwned(aside.sections, stack, zstring.list.data(),
-                        zstring.list.size(), zstring.stack);
+    stack = assignOwned(aside.sections, stack, first, count, sourceStack);
   }
   data = newData;
   cursor = newCursor;
@@ -515,7 +517,8 @@ BRINDLE_ALWAYS_INLINE ZString &ZString::operator=(const ZString &zstring) {
 }
 
 BRINDLE_ALWAYS_INLINE bool ZString::ownsStorage() const {
-  return cdata || stack || list.capacity() != 0;
+  // A list that holds storage has a data pointer.
+  return cdata || stack || list.data() != nullptr;
 }
 
 // A list without storage is left undestroyed: its destructor would free
