@@ -384,6 +384,10 @@ private:
   // True when the `count` bytes at `a` and at `b` are the same; either may
   // be null when `count` is 0.
   static bool bytesEqual(const char *a, const char *b, size_t count);
+  // The same, one byte at a time in the caller's code, for a count known
+  // only at run time but below a literal's length, where a call to memcmp
+  // would cost more than the bytes.
+  static bool fewBytesEqual(const char *a, const char *b, size_t count);
   // True when the `available` bytes at `at` begin with the `width` bytes of
   // `value`.
   static bool prefixOf(const char *at, size_t available, const char *value,
@@ -560,7 +564,11 @@ BRINDLE_ALWAYS_INLINE ZString ZString::unparsed() const {
 // Inline, so that a literal's length is known when compiling.
 BRINDLE_ALWAYS_INLINE bool ZString::operator==(const char *valuex) const {
   size_t width = std::strlen(valuex);
-  return bytesEqual(data, valuex, width < length ? width : length);
+  // Over the literal's length, known when compiling, unless the view is
+  // shorter: then it equals when it is a prefix of the literal.
+  if (length >= width)
+    return bytesEqual(data, valuex, width);
+  return fewBytesEqual(data, valuex, length);
 }
 
 BRINDLE_ALWAYS_INLINE bool ZString::operator!=(const char *valuex) const {
@@ -707,6 +715,14 @@ inline ZString ZString::getContainerContents() {
 BRINDLE_ALWAYS_INLINE bool ZString::bytesEqual(const char *a, const char *b,
                                                size_t count) {
   return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+BRINDLE_ALWAYS_INLINE bool ZString::fewBytesEqual(const char *a, const char *b,
+                                                  size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
 }
 
 // The callers measure `value` inline, so that a literal's length is known
