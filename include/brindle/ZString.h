@@ -477,8 +477,8 @@ BRINDLE_ALWAYS_INLINE ZString::ZString(const ZString &zstring)
     : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
       cdata(nullptr), list() {}
 
-// cppcheck-suppress constParameter ; the list is made in the room's bytes
 BRINDLE_ALWAYS_INLINE std::vector<ZString> *
+// cppcheck-suppress constParameter ; the list is made in the room's bytes
 ZString::moveListTo(ListRoom &room) {
   return ::new (room.bytes) std::vector<ZString>(std::move(list));
 }
