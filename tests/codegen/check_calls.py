@@ -12,7 +12,13 @@ a loop on std::string_view calls as well. Anything else, such as an
 out-of-line copy of a comparison that measures its literal with strlen, or
 a view's destructor, fails the check.
 
-  check_calls.py --compiler g++ --level O2 --include <dir>... <program>...
+  check_calls.py --compiler g++ --level O2 --include <dir>... \
+                 [--known <function>...] <program>...
+
+--known names a function that a loop is known to call for now, an open gap
+stated where the test is made: the check then fails both when the loop calls
+anything else and when a known call is gone, so that a fix or a regression
+shows either way.
 
 x86-64 only: it reads call and jmp instructions.
 """
@@ -55,9 +61,13 @@ def without_clone(function):
     return re.sub(r" \[clone [^\]]*\]", "", function)
 
 
+def function_name(target):
+    """The target without a compiler-made copy's tag or its parameters."""
+    return without_clone(target).split("(")[0]
+
+
 def is_allowed(target):
-    name = without_clone(target)
-    return (any(name.startswith(entry + "(") for entry in SCAN_ENTRY_POINTS)
+    return (function_name(target) in SCAN_ENTRY_POINTS
             or target.split("@")[0] in MEMORY_FUNCTIONS)
 
 
@@ -109,11 +119,21 @@ def check(program, args, workdir):
              if m and m.group("name").startswith(LOOP_NAMESPACE)}
     if not loops:
         return ["%s: no function in namespace codegen was found" % stem], False
-    bad = [(loop, target) for loop, target in calls_out_of_loops(dumped.stdout)
-           if not is_allowed(target)]
-    if not bad:
+    calls = [(loop, target) for loop, target in calls_out_of_loops(dumped.stdout)
+             if not is_allowed(target)]
+    bad = [(loop, target) for loop, target in calls
+           if function_name(target) not in args.known]
+    gone = sorted(set(args.known) - {function_name(target) for _, target in calls})
+    if not bad and not gone:
+        if args.known:
+            return ["%s: only scans, memory functions and the known calls" % stem], True
         return ["%s: only scans and memory functions" % stem], True
-    report = ["%s: calls what a hand-written loop would not:" % stem]
+    report = []
+    if gone:
+        report.append("%s: no longer calls, so drop from its known calls: %s"
+                      % (stem, ", ".join(gone)))
+    if bad:
+        report.append("%s: calls what a hand-written loop would not:" % stem)
     seen = set()
     for loop, target in bad:
         if (loop, target) not in seen:
@@ -128,6 +148,8 @@ def main():
     parser.add_argument("--level", required=True, help="O2 or O3")
     parser.add_argument("--include", action="append", default=[])
     parser.add_argument("--objdump", default="objdump")
+    parser.add_argument("--known", action="append", default=[],
+                        help="a function the loop is known to call for now")
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
 
