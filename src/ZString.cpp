@@ -87,36 +87,33 @@ ZString::ZString(const unsigned char *data, size_t length)
 
 ZString::ZString(std::string &data) : ZString(data.c_str(), data.length()) {}
 
-// Copies before it writes, which is safe for itself and its own sections.
-ZString &ZString::assign(const ZString &zstring) {
-  // Read first: the source may live inside this view's own list.
-  char *newData = zstring.data;
-  char *newCursor = zstring.cursor;
-  size_t newLength = zstring.length;
-  bool savedCursors = zstring.stack && !zstring.stack->empty();
-  if (zstring.list.empty() && !savedCursors) {
-    // The usual case, a plain view: this view's storage is kept for reuse.
-    list.clear();
+// Copies before it frees, which is safe for itself and its own sections.
+std::vector<char *> *
+ZString::assignOwned(std::vector<ZString> *sections, std::vector<char *> *stack,
+                     const ZString *first, size_t count,
+                     const std::vector<char *> *sourceStack) {
+  bool savedCursors = sourceStack && !sourceStack->empty();
+  if (count == 0 && !savedCursors) {
+    // The usual case, a plain source: this view's storage is kept for reuse.
+    sections->clear();
     if (stack)
       stack->clear();
-  } else {
-    std::vector<ZString> newList(zstring.list);
-    std::unique_ptr<std::vector<char *>> newStack;
-    if (savedCursors)
-      newStack = std::make_unique<std::vector<char *>>(*zstring.stack);
-    list.swap(newList);
-    delete stack;
-    stack = newStack.release();
+    return stack;
   }
-  data = newData;
-  cursor = newCursor;
-  length = newLength;
-  return *this;
+  std::vector<ZString> newList(first, first + count);
+  std::unique_ptr<std::vector<char *>> newStack;
+  if (savedCursors)
+    newStack = std::make_unique<std::vector<char *>>(*sourceStack);
+  sections->swap(newList);
+  delete stack;
+  return newStack.release();
 }
 
-void ZString::release(char *cdata, std::vector<char *> *stack) {
+void ZString::release(char *cdata, std::vector<char *> *stack,
+                      std::vector<ZString> *sections) noexcept {
   std::free(cdata);
   delete stack;
+  sections->~vector();
 }
 
 // --- Whole-view operations ---------------------------------------------------
@@ -324,8 +321,8 @@ ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
 }
 
 // Out of line, so that the usual line's path saves no registers for it.
-__attribute__((noinline)) ZString::PieceEnd
-ZString::lineAfterCr(char *first, char *stop) {
+__attribute__((noinline)) ZString::PieceEnd ZString::lineAfterCr(char *first,
+                                                                 char *stop) {
   if (!first)
     return {stop, stop};
   char *lf = detail::scan::findByte(first, stop, '\n');

@@ -37,9 +37,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -289,23 +291,52 @@ public:
   /// @}
 
 protected:
-  char *data;                ///< first byte of the view; not owned
-  char *cursor;              ///< the parse position
-  size_t length;             ///< bytes in the whole view, from `data`
-  char *cdata;               ///< the terminated copy made by c_str(); owned
-  std::vector<ZString> list; ///< sections of the last split
+  char *data;    ///< first byte of the view; not owned
+  char *cursor;  ///< the parse position
+  size_t length; ///< bytes in the whole view, from `data`
+  char *cdata;   ///< the terminated copy made by c_str(); owned
+  // In a union so that its destructor runs only when the list holds
+  // storage (see release()); name, type, place and access are those of a
+  // plain field.
+  union {
+    std::vector<ZString> list; ///< sections of the last split
+  };
 
 private:
   // Saved cursors, last on top; allocated by the first push(), so that
   // making, copying and destroying a view touch no heap and stay small.
   std::vector<char *> *stack = nullptr;
 
-  // Frees a terminated copy and saved cursors; out of line, since most views
-  // have neither, and given the pointers so that the view's own address
-  // stays private to the caller.
-  static void release(char *cdata, std::vector<char *> *stack);
-  // Assignment from or to a view with sections or saved cursors.
-  ZString &assign(const ZString &zstring);
+  // True when the view holds storage of its own that its end must free.
+  bool ownsStorage() const;
+  // Frees a terminated copy, saved cursors and the sections moved out of a
+  // list; out of line, since most views own none of them. It is given the
+  // pieces, not the view, so that a view's own address never leaves the
+  // caller's function and its fields can stay in registers there.
+  static void release(char *cdata, std::vector<char *> *stack,
+                      std::vector<ZString> *sections) noexcept;
+  // Assignment's work when either view has sections or saved cursors: makes
+  // `sections` (this view's list, moved aside) copies of the source's
+  // sections [first, first + count), and returns this view's new stack of
+  // saved cursors made from `stack` and the source's. Given the pieces, as
+  // release() is. When it throws, nothing has changed.
+  static std::vector<char *> *
+  assignOwned(std::vector<ZString> *sections, std::vector<char *> *stack,
+              const ZString *first, size_t count,
+              const std::vector<char *> *sourceStack);
+
+  // Storage apart from the view, for its list while out-of-line code works
+  // on it there.
+  struct ListRoom {
+    alignas(
+        std::vector<ZString>) unsigned char bytes[sizeof(std::vector<ZString>)];
+  };
+  // Moves the list into `room` and returns it there. The list is left with
+  // no storage, so that nothing is lost when it is not destroyed.
+  std::vector<ZString> *moveListTo(ListRoom &room);
+  // The list moved aside for the time of an out-of-line call, and moved back
+  // when the call ends, by a return or by an exception.
+  class ListAside;
 
   // True when `ch` is one of the bytes of the C string `string`.
   bool isCharacter(char ch, const char *string);
@@ -353,6 +384,10 @@ private:
   // True when the `count` bytes at `a` and at `b` are the same; either may
   // be null when `count` is 0.
   static bool bytesEqual(const char *a, const char *b, size_t count);
+  // The same, one byte at a time in the caller's code, for a count known
+  // only at run time but below a literal's length, where a call to memcmp
+  // would cost more than the bytes.
+  static bool fewBytesEqual(const char *a, const char *b, size_t count);
   // True when the `available` bytes at `at` begin with the `width` bytes of
   // `value`.
   static bool prefixOf(const char *at, size_t available, const char *value,
@@ -412,39 +447,93 @@ BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
 // a few instructions in the caller's own loop; the work that needs a scan or
 // a loop is out of line in the library.
 
+// Inline whatever the caller's inlining budget, for the calls whose fast path
+// must not depend on it: a user's loop is often over that budget, and an
+// out-of-line copy of a comparison measures its literal on every call.
+#if defined(__GNUC__) || defined(__clang__)
+#define BRINDLE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define BRINDLE_ALWAYS_INLINE inline
+#endif
+
 // --- Construction, copying and destruction -----------------------------------
 
 // The definitions' parameters are named apart from the fields, so that none
 // shadows a field (-Wshadow in users' builds).
-inline ZString::ZString(char *bytes, size_t count)
-    : data(bytes), cursor(bytes), length(count), cdata(nullptr) {}
+BRINDLE_ALWAYS_INLINE ZString::ZString(char *bytes, size_t count)
+    : data(bytes), cursor(bytes), length(count), cdata(nullptr), list() {}
 
 // Inline as well, so that a view made from read-only bytes stays in registers.
-inline ZString::ZString(const char *bytes, size_t count)
+BRINDLE_ALWAYS_INLINE ZString::ZString(const char *bytes, size_t count)
     : ZString(const_cast<char *>(bytes), count) {}
 
-inline ZString::ZString() : ZString(static_cast<char *>(nullptr), 0) {}
+BRINDLE_ALWAYS_INLINE ZString::ZString()
+    : ZString(static_cast<char *>(nullptr), 0) {}
 
 inline ZString::ZString(std::string_view text)
     : ZString(text.data(), text.size()) {}
 
-inline ZString::ZString(const ZString &zstring)
+BRINDLE_ALWAYS_INLINE ZString::ZString(const ZString &zstring)
     : data(zstring.data), cursor(zstring.cursor), length(zstring.length),
-      cdata(nullptr) {}
+      cdata(nullptr), list() {}
+
+BRINDLE_ALWAYS_INLINE std::vector<ZString> *
+// cppcheck-suppress constParameter ; the list is made in the room's bytes
+ZString::moveListTo(ListRoom &room) {
+  return ::new (room.bytes) std::vector<ZString>(std::move(list));
+}
+
+// The room is apart from the object that names the view: the room's address
+// is handed out, and the view's must not go with it.
+class ZString::ListAside {
+public:
+  BRINDLE_ALWAYS_INLINE ListAside(ZString &view, ListRoom &room)
+      : sections(view.moveListTo(room)), view(view) {}
+  BRINDLE_ALWAYS_INLINE ~ListAside() {
+    ::new (&view.list) std::vector<ZString>(std::move(*sections));
+  }
+  ListAside(const ListAside &) = delete;
+  ListAside &operator=(const ListAside &) = delete;
+
+  std::vector<ZString> *const sections;
+
+private:
+  ZString &view;
+};
 
 // Between two plain views, the usual case, it copies three fields inline.
-inline ZString &ZString::operator=(const ZString &zstring) {
-  if (!zstring.list.empty() || zstring.stack || !list.empty() || stack)
-    return assign(zstring);
-  data = zstring.data;
-  cursor = zstring.cursor;
-  length = zstring.length;
+BRINDLE_ALWAYS_INLINE ZString &ZString::operator=(const ZString &zstring) {
+  // Read first: the source may be this view, or live inside its list.
+  char *newData = zstring.data;
+  char *newCursor = zstring.cursor;
+  size_t newLength = zstring.length;
+  if (!zstring.list.empty() || zstring.stack || !list.empty() || stack) {
+    const ZString *first = zstring.list.data();
+    size_t count = zstring.list.size();
+    std::vector<char *> *sourceStack = zstring.stack;
+    ListRoom room;
+    ListAside aside(*this, room);
+    stack = assignOwned(aside.sections, stack, first, count, sourceStack);
+  }
+  data = newData;
+  cursor = newCursor;
+  length = newLength;
   return *this;
 }
 
-inline ZString::~ZString() {
-  if (cdata || stack)
-    release(cdata, stack);
+BRINDLE_ALWAYS_INLINE bool ZString::ownsStorage() const {
+  // A list that holds storage has a data pointer.
+  return cdata || stack || list.data() != nullptr;
+}
+
+// A list without storage is left undestroyed: its destructor would free
+// nothing. One with storage is moved into `sections`, a list apart from the
+// view, and destroyed there.
+BRINDLE_ALWAYS_INLINE ZString::~ZString() {
+  if (ownsStorage()) {
+    ListRoom room;
+    release(cdata, stack, moveListTo(room));
+  }
 }
 
 // --- Access and whole-view operations -----------------------------------------
@@ -453,7 +542,7 @@ inline char *ZString::getData() const { return data; }
 
 inline char *ZString::getCursor() const { return cursor; }
 
-inline size_t ZString::getLength() const {
+BRINDLE_ALWAYS_INLINE size_t ZString::getLength() const {
   return length - static_cast<size_t>(cursor - data);
 }
 
@@ -463,30 +552,38 @@ inline ZString::operator std::string_view() const noexcept {
 
 inline void ZString::reset() { cursor = data; }
 
-inline ZString ZString::parsed() const {
+BRINDLE_ALWAYS_INLINE ZString ZString::parsed() const {
   return ZString(data, static_cast<size_t>(cursor - data));
 }
 
-inline ZString ZString::unparsed() const { return ZString(cursor, getLength()); }
+BRINDLE_ALWAYS_INLINE ZString ZString::unparsed() const {
+  return ZString(cursor, getLength());
+}
 
 // --- Comparison -----------------------------------------------------------------
 
 // Inline, so that a literal's length is known when compiling.
-inline bool ZString::operator==(const char *valuex) const {
+BRINDLE_ALWAYS_INLINE bool ZString::operator==(const char *valuex) const {
   size_t width = std::strlen(valuex);
-  return bytesEqual(data, valuex, width < length ? width : length);
+  // Over the literal's length, known when compiling, unless the view is
+  // shorter: then it equals when it is a prefix of the literal.
+  if (length >= width)
+    return bytesEqual(data, valuex, width);
+  return fewBytesEqual(data, valuex, length);
 }
 
-inline bool ZString::operator!=(const char *valuex) const {
+BRINDLE_ALWAYS_INLINE bool ZString::operator!=(const char *valuex) const {
   size_t width = std::strlen(valuex);
   return width != length || !bytesEqual(data, valuex, width);
 }
 
-inline bool operator==(const char *value, const ZString &zstring) {
+BRINDLE_ALWAYS_INLINE bool operator==(const char *value,
+                                      const ZString &zstring) {
   return zstring == value;
 }
 
-inline bool operator!=(const char *value, const ZString &zstring) {
+BRINDLE_ALWAYS_INLINE bool operator!=(const char *value,
+                                      const ZString &zstring) {
   return !(zstring == value);
 }
 
@@ -511,9 +608,9 @@ inline void ZString::nextChar() {
     ++cursor;
 }
 
-inline bool ZString::eod() const { return cursor >= end(); }
+BRINDLE_ALWAYS_INLINE bool ZString::eod() const { return cursor >= end(); }
 
-inline char ZString::charAt(int index) const {
+BRINDLE_ALWAYS_INLINE char ZString::charAt(int index) const {
   // One unsigned test covers both sides: before data wraps to a huge offset.
   auto offset = static_cast<size_t>(cursor - data) +
                 static_cast<size_t>(ptrdiff_t{index});
@@ -522,7 +619,7 @@ inline char ZString::charAt(int index) const {
 
 // --- Tokens and scans ---------------------------------------------------------------
 
-inline char *ZString::end() const { return data + length; }
+BRINDLE_ALWAYS_INLINE char *ZString::end() const { return data + length; }
 
 inline char *ZString::findByteOrEnd(char byte) const {
   size_t available = getLength();
@@ -576,7 +673,7 @@ inline int ZString::skipWhitespace() {
   return skipped;
 }
 
-inline bool ZString::ifNext(const char *value) {
+BRINDLE_ALWAYS_INLINE bool ZString::ifNext(const char *value) {
   size_t width = std::strlen(value);
   if (!prefixOf(cursor, getLength(), value, width))
     return false;
@@ -616,27 +713,36 @@ inline ZString ZString::getContainerContents() {
 
 // --- Value tests and conversion -------------------------------------------------
 
-inline bool ZString::bytesEqual(const char *a, const char *b, size_t count) {
+BRINDLE_ALWAYS_INLINE bool ZString::bytesEqual(const char *a, const char *b,
+                                               size_t count) {
   return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+BRINDLE_ALWAYS_INLINE bool ZString::fewBytesEqual(const char *a, const char *b,
+                                                  size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
 }
 
 // The callers measure `value` inline, so that a literal's length is known
 // when compiling.
-inline bool ZString::prefixOf(const char *at, size_t available,
-                              const char *value, size_t width) {
+BRINDLE_ALWAYS_INLINE bool ZString::prefixOf(const char *at, size_t available,
+                                             const char *value, size_t width) {
   return available >= width && bytesEqual(at, value, width);
 }
 
-inline bool ZString::startsWith(const char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::startsWith(const char *value) const {
   return prefixOf(cursor, getLength(), value, std::strlen(value));
 }
 
-inline bool ZString::equals(const char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::equals(const char *value) const {
   size_t width = std::strlen(value);
   return width == length && bytesEqual(data, value, width);
 }
 
-inline bool ZString::equals(char *value) const {
+BRINDLE_ALWAYS_INLINE bool ZString::equals(char *value) const {
   return equals(static_cast<const char *>(value));
 }
 
