@@ -382,10 +382,11 @@ private:
     char *end;  // one past the piece's last byte; null when none is found
     char *next; // the cursor's new place
   };
-  // The line from `from`, as goeol() takes it.
-  static PieceEnd lineAt(char *from, char *stop);
-  // The rest of lineAt() once its scan has met a CR at `first` that no LF
-  // follows, or no line end at all (`first` null).
+  // The first LF or CR of [from, stop), or null: where goeol()'s line
+  // ends when it is an LF, as it is in most lines.
+  static char *lineEndOrCr(char *from, char *stop);
+  // The rest of goeol()'s line once lineEndOrCr() has found a CR at `first`,
+  // or nothing (`first` null).
   static PieceEnd lineAfterCr(char *first, char *stop);
   // The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
@@ -738,7 +739,10 @@ inline ZString ZString::readBlock(size_t size) {
 
 inline ZString ZString::goeol() {
   char *start = cursor;
-  PieceEnd line = lineAt(cursor, end());
+  char *stop = end();
+  char *first = lineEndOrCr(start, stop);
+  PieceEnd line = first && *first == '\n' ? PieceEnd{first, first + 1}
+                                          : lineAfterCr(first, stop);
   cursor = line.next;
   return ZString(start, static_cast<size_t>(line.end - start));
 }
