@@ -308,23 +308,18 @@ int ZString::find(ZString comparator) {
   return distance;
 }
 
-ZString::PieceEnd ZString::lineAt(char *from, char *stop) {
+char *ZString::lineEndOrCr(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
-  // moves the line's end. The usual line has neither before its LF, or a CR
-  // right before it, which then ends the line.
-  char *first = detail::scan::findEither(from, stop, '\n', '\r');
-  if (first && *first == '\n')
-    return {first, first + 1};
-  if (first && stop - first > 1 && first[1] == '\n')
-    return {first, first + 2};
-  return lineAfterCr(first, stop);
+  // moves the line's end.
+  return detail::scan::findEither(from, stop, '\n', '\r');
 }
 
-// Out of line, so that the usual line's path saves no registers for it.
-__attribute__((noinline)) ZString::PieceEnd ZString::lineAfterCr(char *first,
-                                                                 char *stop) {
+ZString::PieceEnd ZString::lineAfterCr(char *first, char *stop) {
   if (!first)
     return {stop, stop};
+  // The usual CR is the one right before the LF, which then ends the line.
+  if (stop - first > 1 && first[1] == '\n')
+    return {first, first + 2};
   char *lf = detail::scan::findByte(first, stop, '\n');
   return {cutAtMetCr(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }

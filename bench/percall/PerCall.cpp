@@ -126,6 +126,15 @@ size_t numbersAtTheCursor(size_t calls, size_t digits) {
   });
 }
 
+// Every call skips one run of `blanks` blanks, after the byte before it.
+size_t blankRuns(size_t calls, size_t blanks) {
+  const std::string text = repeatedPieces(1, "x", std::string(blanks, ' '));
+  return overText(text, calls, [](ZString &view) {
+    view.nextChar();
+    return static_cast<size_t>(view.skipWhitespace());
+  });
+}
+
 struct Case {
   const char *name;
   size_t (*run)(size_t calls);
@@ -220,22 +229,10 @@ const Case kCases[] = {
                        return view.getTokenExclude(":;,|/!?#$%&*+=~^");
                      });
      }},
-    {"skipWhitespace-1",
-     [](size_t calls) {
-       const std::string text = repeatedPieces(1, "x", " ");
-       return overText(text, calls, [](ZString &view) {
-         view.nextChar();
-         return static_cast<size_t>(view.skipWhitespace());
-       });
-     }},
-    {"skipWhitespace-12",
-     [](size_t calls) {
-       const std::string text = repeatedPieces(1, "x", "            ");
-       return overText(text, calls, [](ZString &view) {
-         view.nextChar();
-         return static_cast<size_t>(view.skipWhitespace());
-       });
-     }},
+    {"skipWhitespace-1", [](size_t calls) { return blankRuns(calls, 1); }},
+    {"skipWhitespace-4", [](size_t calls) { return blankRuns(calls, 4); }},
+    {"skipWhitespace-8", [](size_t calls) { return blankRuns(calls, 8); }},
+    {"skipWhitespace-12", [](size_t calls) { return blankRuns(calls, 12); }},
     {"goeol-80",
      [](size_t calls) {
        const std::string text = repeatedPieces(79, bench::kPrintable, "\n");

@@ -351,6 +351,15 @@ private:
   // The bytes skipWhitespace() skips, as a C string for the scans.
   static constexpr char kWhitespace[] = " \n\t";
   static bool isWhitespace(char ch);
+  // The eight bytes at `p` as a word with the top bit of each byte set when
+  // the byte is not in kWhitespace, and every other bit clear.
+  static uint64_t otherThanWhitespace(const char *p);
+  // The offset of the first byte in memory whose top bit `flags` sets; at
+  // least one is set.
+  static size_t firstFlagged(uint64_t flags);
+  // The first byte of [from, stop) that is not in kWhitespace, or stop: a
+  // word of eight bytes at a time, two at most, then skipWhitespaceRun().
+  static char *skipWhitespaceFrom(char *from, char *stop);
 
   // Scans behind the inline token, line and container calls. Each reads
   // only the bytes of [from, stop). Out of line, where the scan level chosen
@@ -373,10 +382,11 @@ private:
     char *end;  // one past the piece's last byte; null when none is found
     char *next; // the cursor's new place
   };
-  // The line from `from`, as goeol() takes it.
-  static PieceEnd lineAt(char *from, char *stop);
-  // The rest of lineAt() once its scan has met a CR at `first` that no LF
-  // follows, or no line end at all (`first` null).
+  // The first LF or CR of [from, stop), or null: where goeol()'s line
+  // ends when it is an LF, as it is in most lines.
+  static char *lineEndOrCr(char *from, char *stop);
+  // The rest of goeol()'s line once lineEndOrCr() has found a CR at `first`,
+  // or nothing (`first` null).
   static PieceEnd lineAfterCr(char *first, char *stop);
   // The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
@@ -651,22 +661,62 @@ inline ZString ZString::getTokenExclude(const char *exclude) {
   return takeUpTo(findMember(cursor, end(), exclude, std::strlen(exclude)));
 }
 
+// Every byte is tested in its own byte of the word, and no sum or
+// difference carries out of a byte, so the answer does not depend on the
+// byte order.
+inline uint64_t ZString::otherThanWhitespace(const char *p) {
+  static_assert(kWhitespace[0] == ' ' && kWhitespace[1] == '\n' &&
+                    kWhitespace[2] == '\t',
+                "the word's tests are those of blank, LF and TAB");
+  const uint64_t each = 0x0101010101010101ULL;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // The top bit of each byte of a result answers for its byte; `low` drops
+  // the top bits, so that every byte of it is below 0x80.
+  const uint64_t low = word & (0x7F * each);
+  const uint64_t belowTab = 0x88 * each - low;
+  const uint64_t pastLf = low + 0x75 * each;
+  const uint64_t notBlank = (low ^ (' ' * each)) + 0x7F * each;
+  return (word | ((belowTab | pastLf) & notBlank)) & (0x80 * each);
+}
+
+// The first byte in memory is the lowest of a word on a little-endian
+// machine and the highest on a big-endian one.
+inline size_t ZString::firstFlagged(uint64_t flags) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(flags)) / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+#endif
+}
+
+inline char *ZString::skipWhitespaceFrom(char *from, char *stop) {
+  const ptrdiff_t word = sizeof(uint64_t);
+  if (stop - from < word) {
+    while (from != stop && isWhitespace(*from))
+      ++from;
+    return from;
+  }
+  uint64_t other = otherThanWhitespace(from);
+  if (!other && stop - from >= 2 * word) {
+    from += word;
+    other = otherThanWhitespace(from);
+  }
+  return other ? from + firstFlagged(other)
+               : skipWhitespaceRun(from + word, stop);
+}
+
 inline int ZString::skipWhitespace() {
   // A local cursor: the bytes read may alias the view's own fields.
   char *p = cursor;
   char *stop = end();
-  // Most runs are none to three bytes long and are tested here, one byte at
-  // a time; a longer one takes one call for its bytes after the fourth.
+  // Most runs are none or one byte long and are tested here, a byte at a
+  // time; a longer one by words of eight bytes, with a call only for what
+  // follows two of them.
   if (p != stop && isWhitespace(*p)) {
     ++p;
-    if (p != stop && isWhitespace(*p)) {
-      ++p;
-      if (p != stop && isWhitespace(*p)) {
-        ++p;
-        if (p != stop && isWhitespace(*p))
-          p = skipWhitespaceRun(p + 1, stop);
-      }
-    }
+    if (p != stop && isWhitespace(*p))
+      p = skipWhitespaceFrom(p + 1, stop);
   }
   int skipped = static_cast<int>(p - cursor);
   cursor = p;
@@ -689,7 +739,10 @@ inline ZString ZString::readBlock(size_t size) {
 
 inline ZString ZString::goeol() {
   char *start = cursor;
-  PieceEnd line = lineAt(cursor, end());
+  char *stop = end();
+  char *first = lineEndOrCr(start, stop);
+  PieceEnd line = first && *first == '\n' ? PieceEnd{first, first + 1}
+                                          : lineAfterCr(first, stop);
   cursor = line.next;
   return ZString(start, static_cast<size_t>(line.end - start));
 }

@@ -37,7 +37,8 @@ SCAN_ENTRY_POINTS = {
     "brindle::ZString::skipMembers",
     "brindle::ZString::findMember",
     "brindle::ZString::skipWhitespaceRun",
-    "brindle::ZString::lineAt",
+    "brindle::ZString::lineEndOrCr",
+    "brindle::ZString::lineAfterCr",
     "brindle::ZString::containerAt",
 }
 

@@ -509,6 +509,22 @@ TEST_P(ZStringWhitespace, OverRunsOfEveryLength) {
   }
 }
 
+TEST_P(ZStringWhitespace, EveryOtherByteEndsARunAtEachPlaceInAWord) {
+  // Runs of up to two words and a byte, so that the ending byte falls on
+  // every place of the first word and of the second, and then past them.
+  for (int value = 0; value < 256; ++value) {
+    const char ender = static_cast<char>(value);
+    if (ender == ' ' || ender == '\n' || ender == '\t')
+      continue;
+    for (size_t n = 0; n <= 19; ++n) {
+      SCOPED_TRACE(std::to_string(n) + " blanks then byte " +
+                   std::to_string(value));
+      Scan run("", cycle(" \t\n", n) + ender + "        ");
+      EXPECT_EQ(run.view.skipWhitespace(), static_cast<int>(n));
+    }
+  }
+}
+
 namespace {
 
 // skipWhitespace and its plain version over `text` from each cursor.
@@ -538,9 +554,9 @@ TEST_P(DifferentialWhitespace, BlankLfTabRunsAmongTheirNeighbours) {
 }
 
 TEST_P(DifferentialWhitespace, ShortAndLongRunsFlushAgainstTheEnd) {
-  // Runs about as long as the inline byte loop, and longer, both before a
-  // non-blank and as the view's last bytes.
-  for (int n : {1, 2, 3, 4, 5, 6, 17}) {
+  // Runs about as long as the inline byte tests and the two words after
+  // them, and longer, both before a non-blank and as the view's last bytes.
+  for (int n : {1, 2, 3, 4, 5, 6, 9, 10, 11, 17, 18, 19, 40}) {
     std::string run;
     for (int i = 0; i < n; ++i)
       run += " \t\n"[i % 3];
