@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using brindle::File;
@@ -141,7 +142,56 @@ SharedRead readSharedPipe(const std::string &content, const Pace &pace) {
   return run;
 }
 
+// A second reader of the pipe that acts at the worst moment for readLine:
+// just after readLine has looked at the waiting bytes with tee(2), before it
+// reads them. While `teePeer` names a descriptor, the next tee(2) that sees
+// bytes is followed by one byte read from it.
+int teePeer = -1;
+
 } // namespace
+
+// This program's tee(2), which the library's calls reach: the system call
+// itself, then the peer's read. Defined under the symbol's name, as a
+// function of its own, so that it does not redeclare the C library's.
+extern "C" ssize_t teeThenPeer(int from, int to, size_t count,
+                               unsigned int flags) __asm__("tee");
+extern "C" ssize_t teeThenPeer(int from, int to, size_t count,
+                               unsigned int flags) {
+  ssize_t seen = ::syscall(SYS_tee, from, to, count, flags);
+  if (seen > 0 && teePeer >= 0) {
+    char byte;
+    ssize_t taken = ::read(teePeer, &byte, 1);
+    (void)taken;
+    teePeer = -1;
+  }
+  return seen;
+}
+
+// readLine looked at "a\nb" and asked for "a\n", but the peer took the "a"
+// first: read(2) returned "\nb", the line is empty, and the "b" is held. A
+// read() then hands over the "b" at once, as a plain read(2) of a pipe
+// returns what is there, though the pipe is empty and its writer still open.
+TEST(FileSharedPipe, ReadReturnsHeldBytesWithoutWaitingForMore) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "a\nb", 3), 3);
+  File file("/proc/self/fd/" + std::to_string(ends[0]), O_RDONLY, 0);
+  teePeer = ends[0];
+  int length = file.readLine();
+  bool peerActed = teePeer < 0;
+  teePeer = -1;
+  if (!peerActed)
+    GTEST_SKIP() << "tee(2) cannot look into a pipe here";
+  ASSERT_EQ(length, 0);
+  ASSERT_FALSE(file.eof());
+  std::string outcome = inChild(::fork, [&] {
+    file.setBufferSize(16);
+    return file.read() == 1 && file.asString() == "b";
+  });
+  EXPECT_EQ(outcome, kChildPassed);
+  ::close(ends[1]);
+  ::close(ends[0]);
+}
 
 TEST(FileSharedPipe, TwoReadersGetEveryByteOnceAndLinesHoldNoLineFeed) {
   ScopedAlarm bound(kTestSeconds);
