@@ -5,6 +5,7 @@
 #include "log/LinePrefix.h"
 #include "log/LineStream.h"
 
+#include <pthread.h>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,23 @@ void clearIfRegistered(Sink *&registered, const Sink *sink) {
   if (registered == sink)
     registered = nullptr;
 }
+
+// Holds back the calling thread's cancellation for one scope: a cancellation
+// requested before or during it acts at the thread's first cancellation point
+// after it. A sink's write(2) is a cancellation point, and the unwind of a
+// cancellation may not leave ~Log.
+class CancellationHeld {
+public:
+  CancellationHeld() {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  }
+  ~CancellationHeld() { pthread_setcancelstate(previous, nullptr); }
+  CancellationHeld(const CancellationHeld &) = delete;
+  CancellationHeld &operator=(const CancellationHeld &) = delete;
+
+private:
+  int previous;
+};
 
 } // namespace
 
@@ -62,6 +80,7 @@ Log::~Log() {
     return;
   std::string_view line = detail::log::finishLine(*rdbuf());
   {
+    CancellationHeld cancellation;
     DeliveryLock lock;
     if (logListener)
       logListener->logLine(std::string(line));

@@ -18,6 +18,8 @@
 /// Threads: lines may be built on any thread. Registration and delivery share
 /// one recursive lock, so each sink gets every line whole, the listener before
 /// the file; a listener may itself log (the inner line is delivered first).
+/// Cancellation is held during delivery: a thread cancelled before or while
+/// it delivers a line is cancelled at its next cancellation point after it.
 ///
 /// Processes: a child made by fork() may log at once, under any global
 /// locale, even when the fork came from inside a listener, while another
