@@ -30,7 +30,11 @@
 /// handlers (by a raw fork or clone system call). Such a child may still find
 /// the lock held if another thread was delivering at that moment, or the C++
 /// library's locale lock held if another thread was making a stream under a
-/// global locale other than the classic one.
+/// global locale other than the classic one. The fork handlers never wait for
+/// the forking thread: fork() returns in both processes also when a signal
+/// handler calls it, whatever the thread it interrupted was doing, and a fork
+/// handler of the program's own, registered before or after the library's,
+/// may log.
 ///
 /// Sinks: destroying a registered File or LogListener unregisters it, under
 /// the delivery lock, so no line is delivered to it afterwards and a delivery
@@ -40,7 +44,6 @@
 
 #include <brindle/brindle_export.h>
 
-#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -101,9 +104,7 @@ public:
   static int seq;
 
 private:
-  static std::recursive_mutex mtx;
-
-  /// Holds `mtx` for one scope and keeps count of how deeply, for fork().
+  /// Holds the delivery lock for one scope.
   class DeliveryLock;
   /// Keeps fork() waiting while a line's stream is made, for one scope.
   class StreamMaking;

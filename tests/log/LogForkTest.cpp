@@ -7,18 +7,24 @@
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
+#include <brindle/File.h>
 #include <brindle/Log.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <locale>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -276,4 +282,115 @@ TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
       GTEST_SKIP() << "the helper program cannot be started here";
     ASSERT_EQ(outcome, kChildPassed) << "run " << run;
   }
+}
+
+// Every check below runs in a child of the test program, with the peer that
+// forks or uses the global locale inside it, so that a deadlock there fails
+// the test through the child's alarm.
+
+namespace {
+
+// A signal handler that forks; the child, which may only make calls that are
+// safe in a signal handler, exits at once.
+std::atomic<int> handlerForks{0};
+std::atomic<int> handlerChildrenFailed{0};
+
+void forkFromHandler(int /*signal*/) {
+  int saved = errno;
+  pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ++handlerChildrenFailed;
+  ++handlerForks;
+  errno = saved;
+}
+
+// Interrupts a thread that logs without pause with a signal whose handler
+// forks, `times` times; true when every fork returned in both processes. The
+// signals begin once the thread's lines make no allocation, since the C
+// library's fork() waits for ever when its handler interrupted malloc.
+bool forksFromHandlersOfALoggingThread(int times) {
+  brindle::File sink("/dev/null", O_WRONLY, 0);
+  ScopedLogSink registration(sink);
+  struct sigaction action {};
+  action.sa_handler = forkFromHandler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> warm{false};
+  std::thread logger([&] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      Log(brindle::LOG_INFO) << "line " << i;
+      if (i == 1000)
+        warm = true;
+    }
+  });
+  while (!warm)
+    std::this_thread::yield();
+  for (int fork = 0; fork < times; ++fork) {
+    int before = handlerForks.load();
+    pthread_kill(logger.native_handle(), SIGUSR1);
+    while (handlerForks.load() == before)
+      std::this_thread::yield();
+  }
+  stop = true;
+  logger.join();
+  // The parent's lock and hold were given back: another thread logs.
+  std::thread other([] { Log(brindle::LOG_INFO) << "after the forks"; });
+  other.join();
+  return handlerChildrenFailed.load() == 0;
+}
+
+// A program's own fork handlers, registered while the test program's static
+// objects are made, before the library's, and again at run time, after them:
+// prepare handlers run in the reverse order of registration, parent and child
+// handlers in that order. While `atforkLines` is set each logs one line.
+std::atomic<bool> atforkLines{false};
+
+void logFromForkHandler(const char *which) {
+  if (atforkLines.load())
+    Log(brindle::LOG_INFO) << which;
+}
+
+void registerLoggingForkHandlers() {
+  pthread_atfork([] { logFromForkHandler("prepare"); },
+                 [] { logFromForkHandler("parent"); },
+                 [] { logFromForkHandler("child"); });
+}
+
+const bool earlyForkHandlers = (registerLoggingForkHandlers(), true);
+
+// How many of the listener's lines read `text`.
+long linesReading(const CapturingListener &listener, const std::string &text) {
+  return std::count_if(listener.lines.begin(), listener.lines.end(),
+                       [&](const std::string &line) {
+                         return afterPrefix(line) == "[INFO]  :" + text + "\n";
+                       });
+}
+
+} // namespace
+
+TEST(LogFork, ForkFromASignalHandlerReturnsWhateverTheThreadWasDoing) {
+  EXPECT_EQ(inChild(forkProcess, [] { return forksFromHandlersOfALoggingThread(300); }),
+            kChildPassed);
+}
+
+TEST(LogFork, ForkHandlersRegisteredBeforeOrAfterTheLibrarysMayLog) {
+  ASSERT_TRUE(earlyForkHandlers);
+  std::string outcome = inChild(forkProcess, [] {
+    registerLoggingForkHandlers();
+    CapturingListener listener;
+    atforkLines = true;
+    std::string child = inChild(forkProcess, [&] {
+      return linesReading(listener, "child") == 2;
+    });
+    atforkLines = false;
+    return child == kChildPassed && linesReading(listener, "prepare") == 2 &&
+           linesReading(listener, "parent") == 2;
+  });
+  EXPECT_EQ(outcome, kChildPassed);
 }
