@@ -54,12 +54,16 @@ void Log::unregister(const File *sink) {
   clearIfRegistered(logFile, sink);
 }
 
-Log::Log(LogListener *logListener) : output(false) {
+// A registration makes a stream too, its base, so it is made under the same
+// hold as a line's.
+Log::Log(const StreamMaking & /*making*/) : output(false) {}
+
+Log::Log(LogListener *logListener) : Log(StreamMaking()) {
   DeliveryLock lock;
   Log::logListener = logListener;
 }
 
-Log::Log(File *logFile) : output(false) {
+Log::Log(File *logFile) : Log(StreamMaking()) {
   DeliveryLock lock;
   Log::logFile = logFile;
 }

@@ -9,6 +9,7 @@
 #include "ScopedLogSink.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <locale>
 #include <pthread.h>
 #include <sstream>
@@ -393,4 +395,91 @@ TEST(LogFork, ForkHandlersRegisteredBeforeOrAfterTheLibrarysMayLog) {
            linesReading(listener, "parent") == 2;
   });
   EXPECT_EQ(outcome, kChildPassed);
+}
+
+namespace {
+
+// Stops the thread it lands on until the test lets it go on: a peer caught
+// at a random point of its work, held there while the test forks. Each stop
+// is counted, and held until as many have been let go.
+std::atomic<int> peerStops{0};
+std::atomic<int> peerReleases{0};
+
+void stopUntilLetGo(int /*signal*/) {
+  int stop = peerStops.fetch_add(1) + 1;
+  while (peerReleases.load() < stop)
+    sched_yield();
+}
+
+// Forks `times` times, each while `peer` is stopped wherever a signal caught
+// it in `use`, called without pause; the peer goes on a millisecond after it
+// stopped, so a fork that waits for it returns. Every child logs at once.
+// Stopped inside the C++ library's global-locale lock without the hold that
+// fork() waits out, the peer would leave the lock held in the child for ever.
+// The thread that lets the peer go runs throughout, and the forking thread
+// makes no call that could wait for the stopped peer (as an allocation may,
+// under AddressSanitizer, when the peer was stopped in its allocator).
+void forkWhilePeerIsStopped(const std::function<void()> &use, int times) {
+  struct sigaction action {};
+  action.sa_handler = stopUntilLetGo;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR2, &action, nullptr);
+  CapturingListener listener;
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    while (!stop.load(std::memory_order_relaxed))
+      use();
+  });
+  std::thread letGo([&] {
+    while (!stop.load()) {
+      int stops = peerStops.load();
+      if (peerReleases.load() < stops) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        peerReleases = stops;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  for (int fork = 0; fork < times; ++fork) {
+    int stops = peerStops.load();
+    pthread_kill(peer.native_handle(), SIGUSR2);
+    while (peerStops.load() == stops)
+      std::this_thread::yield();
+    std::string outcome =
+        inChild(forkProcess, [&] { return logsOneLineUnderOwnId(listener); });
+    while (peerReleases.load() < peerStops.load())
+      std::this_thread::yield();
+    if (outcome != kChildPassed) {
+      ADD_FAILURE() << "fork " << fork << ": " << outcome;
+      break;
+    }
+  }
+  stop = true;
+  letGo.join();
+  peer.join();
+}
+
+} // namespace
+
+// Each peer asks for the global locale, which is not the classic one.
+TEST(LogFork, ChildrenLogWhenForkedWhileAnotherThreadUsesTheGlobalLocale) {
+  ScopedAlarm bound(120);
+  ScopedGlobalLocale global(groupingLocale());
+  brindle::File sink("/dev/null", O_WRONLY, 0);
+  struct Peer {
+    const char *name;
+    std::function<void()> use;
+  };
+  const Peer peers[] = {
+      {"asInteger",
+       [] {
+         volatile int value = brindle::ZString("1,234").asInteger();
+         (void)value;
+       }},
+      {"registering a file sink", [&sink] { Log{&sink}; }},
+  };
+  for (const Peer &peer : peers) {
+    SCOPED_TRACE(peer.name);
+    forkWhilePeerIsStopped(peer.use, 300);
+  }
 }
