@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -61,6 +62,24 @@ TEST(LogLine, PrefixHoldsClockSecondsNanosecondsAndThreadId) {
   EXPECT_LE(seconds, after.tv_sec);
   std::string threadId = std::to_string(syscall(SYS_gettid));
   EXPECT_NE(line.find(" [" + threadId + "]["), std::string::npos) << line;
+}
+
+// Each line shows the second of its own clock reading, also when the thread's
+// previous line was logged in an earlier second.
+TEST(LogLine, ALineInALaterSecondShowsThatSecond) {
+  CapturingListener listener;
+  timespec first{};
+  clock_gettime(CLOCK_REALTIME, &first);
+  Log(brindle::LOG_INFO) << "first";
+  timespec now = first;
+  for (int wait = 0; wait < 100 && now.tv_sec == first.tv_sec; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock_gettime(CLOCK_REALTIME, &now);
+  }
+  ASSERT_NE(now.tv_sec, first.tv_sec) << "the clock stands still";
+  Log(brindle::LOG_INFO) << "second";
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_GE(std::stoll(listener.lines[1]), now.tv_sec) << listener.lines[1];
 }
 
 TEST(LogLine, LabelForEveryLevel) {
