@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -265,4 +267,63 @@ TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
                              << whole.size();
   EXPECT_EQ(file.readLine(), 0);
   EXPECT_TRUE(file.eof());
+}
+
+namespace {
+
+// Passes the turn over a socket, and waits for it to come back: false when
+// the other side has gone.
+bool passTurn(int socket) { return ::send(socket, "t", 1, MSG_NOSIGNAL) == 1; }
+bool awaitTurn(int socket) {
+  char token;
+  return ::read(socket, &token, 1) == 1;
+}
+
+// Reads the next line of `file` as `expected` says it is, then hands the
+// shared offset back for the other process's turn.
+bool readsLineAndHandsOffsetBack(File &file, const std::string &expected) {
+  bool same = file.readLine() == static_cast<int>(expected.size()) &&
+              file.asString() == expected;
+  file.syncOffset();
+  return same;
+}
+
+} // namespace
+
+// A File opened before fork() shares its offset with the child's copy. Parent
+// and child read a line each in turn, each handing the offset back after its
+// line, and each gets the line that follows the other's.
+TEST(FileSharedOffset, TwoProcessesTakingTurnsReadTheLinesInOrder) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20270101);
+  std::vector<std::string> lines(1500);
+  std::string text;
+  for (std::string &line : lines) {
+    line = randomText(random, below(random, 120), "abc xyz\r");
+    text += line + '\n';
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  }
+  File file(dir.write("shared", text), O_RDONLY, 0);
+  int turns[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, turns), 0);
+  StartedChild child = startChild(::fork, [&] {
+    ::close(turns[0]);
+    for (size_t line = 1; line < lines.size(); line += 2)
+      if (!awaitTurn(turns[1]) ||
+          !readsLineAndHandsOffsetBack(file, lines[line]) ||
+          !passTurn(turns[1]))
+        return false;
+    return true;
+  });
+  ::close(turns[1]);
+  size_t parentWrong = 0;
+  for (size_t line = 0; line < lines.size(); line += 2) {
+    parentWrong += !readsLineAndHandsOffsetBack(file, lines[line]);
+    if (!passTurn(turns[0]) || !awaitTurn(turns[0]))
+      break;
+  }
+  ::close(turns[0]);
+  EXPECT_EQ(waitForChild(child), kChildPassed);
+  EXPECT_EQ(parentWrong, 0u);
 }
