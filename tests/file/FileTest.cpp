@@ -22,8 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using brindle::Exception;
@@ -307,6 +310,33 @@ TEST(FileReadLine, PipeLeavesBytesAfterTheLineFeed) {
   EXPECT_EQ(std::string(rest), "cd\n");
   ::close(other);
   ::close(writer);
+}
+
+// A terminal in raw mode hands read(2) whatever has come, lines and all, so
+// readLine takes it a byte at a time: a second reader of the terminal finds
+// the next line still there.
+TEST(FileReadLine, RawTerminalLeavesBytesAfterTheLineFeed) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal here";
+  std::string path = ::ptsname(master);
+  int other = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(other, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(other, TCSANOW, &raw), 0);
+  File file(path, O_RDONLY | O_NOCTTY, 0);
+  ASSERT_EQ(::write(master, "ab\ncd\n", 6), 6);
+  EXPECT_EQ(file.readLine(), 2);
+  EXPECT_EQ(file.asString(), "ab");
+  pollfd waiting{other, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 2000), 1) << "readLine took the next line";
+  char rest[8] = {};
+  EXPECT_EQ(::read(other, rest, sizeof rest), 3);
+  EXPECT_EQ(std::string(rest), "cd\n");
+  ::close(other);
+  ::close(master);
 }
 
 // A pipe shared with a second reader: after each line, the other reader must
