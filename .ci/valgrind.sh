@@ -32,6 +32,11 @@ heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
 # while the test forks): valgrind runs one thread at a time, so these outlast
 # their alarms, where natively they take milliseconds.
 heavy+=':IntegerLocale.*Thread*'
+# 300 forks each beside a thread that logs, or uses the global locale, without
+# pause (interrupted by a signal whose handler forks, or stopped by one while
+# the test forks): likewise far past their alarms under valgrind.
+heavy+=':LogFork.ForkFromASignalHandler*'
+heavy+=':LogFork.ChildrenLogWhenForkedWhileAnotherThread*'
 
 # File's buffer is asked for an impossible size on purpose, to test the
 # failure path; valgrind would report the size itself as an error, as a

@@ -37,8 +37,7 @@ File::File(const char *fileName, int mode, int authority)
 File::~File() {
   // First of all, so that a delivery in progress still finds the file open.
   Log::unregister(this);
-  if (lineReader)
-    lineReader->giveBack();
+  syncOffset();
   ::close(fd);
   setBufferSize(0);
 }
@@ -128,6 +127,11 @@ void File::appendToLine(std::string_view bytes) {
   }
 }
 
+void File::syncOffset() {
+  if (lineReader)
+    lineReader->giveBack();
+}
+
 void File::write(std::string data) { writeBytes(data.c_str(), data.length()); }
 
 void File::write(const char *data) { writeBytes(data, std::strlen(data)); }
@@ -139,8 +143,7 @@ void File::write(const ZString &data) {
 void File::writeBytes(const char *bytes, size_t count) {
   // The write lands where the caller has read to, not where the read-ahead
   // left the descriptor.
-  if (lineReader)
-    lineReader->giveBack();
+  syncOffset();
   ssize_t written = ::write(fd, bytes, count);
   (void)written;
 }

@@ -5,6 +5,7 @@
 #include "log/LinePrefix.h"
 #include "log/LineStream.h"
 
+#include <pthread.h>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,23 @@ void clearIfRegistered(Sink *&registered, const Sink *sink) {
     registered = nullptr;
 }
 
+// Holds back the calling thread's cancellation for one scope: a cancellation
+// requested before or during it acts at the thread's first cancellation point
+// after it. A sink's write(2) is a cancellation point, and the unwind of a
+// cancellation may not leave ~Log.
+class CancellationHeld {
+public:
+  CancellationHeld() {
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  }
+  ~CancellationHeld() { pthread_setcancelstate(previous, nullptr); }
+  CancellationHeld(const CancellationHeld &) = delete;
+  CancellationHeld &operator=(const CancellationHeld &) = delete;
+
+private:
+  int previous;
+};
+
 } // namespace
 
 void Log::unregister(const LogListener *sink) {
@@ -36,12 +54,16 @@ void Log::unregister(const File *sink) {
   clearIfRegistered(logFile, sink);
 }
 
-Log::Log(LogListener *logListener) : output(false) {
+// A registration makes a stream too, its base, so it is made under the same
+// hold as a line's.
+Log::Log(const StreamMaking & /*making*/) : output(false) {}
+
+Log::Log(LogListener *logListener) : Log(StreamMaking()) {
   DeliveryLock lock;
   Log::logListener = logListener;
 }
 
-Log::Log(File *logFile) : output(false) {
+Log::Log(File *logFile) : Log(StreamMaking()) {
   DeliveryLock lock;
   Log::logFile = logFile;
 }
@@ -62,6 +84,7 @@ Log::~Log() {
     return;
   std::string_view line = detail::log::finishLine(*rdbuf());
   {
+    CancellationHeld cancellation;
     DeliveryLock lock;
     if (logListener)
       logListener->logLine(std::string(line));

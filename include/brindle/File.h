@@ -22,18 +22,23 @@
 /// next setBufferSize, read or readLine. A File is used by one thread at a
 /// time and is never copied.
 ///
-/// Every read, readLine and write behaves as if readLine took one byte per
-/// read(2). On a regular file readLine may read ahead: read() delivers those
-/// bytes first, and write() and the destructor put the descriptor's offset
-/// back just after the last byte delivered. Bytes appended to the file later
-/// are seen; bytes changed in place after they were read ahead are not.
+/// Through one File, every read, readLine and write behaves as if readLine
+/// took one byte per read(2). The descriptor's offset, which other holders of
+/// the open file (a child made by fork(), a dup) share, is not always exact:
+/// on a regular file readLine may read ahead, up to 64 KiB, and the offset
+/// then stands past the bytes delivered until syncOffset(), write() or the
+/// destructor puts it back just after them. Before another holder reads or
+/// writes at the shared offset, call syncOffset(); this File reads on from
+/// wherever the offset then stands. Bytes appended to the file later are seen;
+/// bytes changed in place after they were read ahead are not.
 /// On a pipe or FIFO readLine takes from the pipe exactly the line, LF
 /// included, so a reader that takes over the pipe after the call finds every
 /// byte after the line. A reader that reads the pipe during the call may take
 /// some of the line's bytes first: the two then divide the bytes between them
 /// as two byte-at-a-time readers could, and bytes that read(2) returned past
-/// the LF are kept for the next readLine or read. Other descriptors
-/// (terminals, sockets, devices) are read one byte per read(2).
+/// the LF are kept for the next readLine or read, which returns them without
+/// waiting for more. Other descriptors (terminals, sockets, devices) are read
+/// one byte per read(2), so their offset is always exact.
 
 #include <brindle/ZString.h>
 #include <brindle/brindle_export.h>
@@ -87,6 +92,11 @@ public:
   /// eof() is true each call still consumes one byte, if there is one, and
   /// returns 0.
   int readLine();
+  /// Puts a regular file's offset back just after the last byte delivered,
+  /// for another holder of the open file to read or write on from there.
+  /// Bytes taken from a pipe cannot go back and stay for the next readLine or
+  /// read.
+  void syncOffset();
   /// @}
 
   /// @name Writing

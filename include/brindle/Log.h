@@ -18,17 +18,24 @@
 /// Threads: lines may be built on any thread. Registration and delivery share
 /// one recursive lock, so each sink gets every line whole, the listener before
 /// the file; a listener may itself log (the inner line is delivered first).
+/// Cancellation is held during delivery: a thread cancelled before or while
+/// it delivers a line is cancelled at its next cancellation point after it.
 ///
 /// Processes: a child made by fork() may log at once, under any global
 /// locale, even when the fork came from inside a listener, while another
-/// thread was delivering or making a line, or during the process's first
-/// line: the child's one thread holds the delivery lock as the forking thread
-/// held it, and fork() waits for lines whose stream is being made. The thread
-/// id is the calling thread's own in every child, also one made without fork
-/// handlers (by a raw fork or clone system call). Such a child may still find
-/// the lock held if another thread was delivering at that moment, or the C++
-/// library's locale lock held if another thread was making a stream under a
-/// global locale other than the classic one.
+/// thread was delivering or making a line, registering a sink or calling
+/// ZString::asInteger or asInteger64, or during the process's first line: the
+/// child's one thread holds the delivery lock as the forking thread held it,
+/// and fork() waits for the library's uses of the global locale on other
+/// threads. The thread id is the calling thread's own in every child, also
+/// one made without fork handlers (by a raw fork or clone system call). Such a
+/// child may still find the lock held if another thread was delivering at
+/// that moment, or the C++ library's locale lock held if another thread was
+/// using the global locale and it was not the classic one. The fork handlers
+/// never wait for the forking thread: fork() returns in both processes also
+/// when a signal handler calls it, whatever the thread it interrupted was
+/// doing, and a fork handler of the program's own, registered before or after
+/// the library's, may log.
 ///
 /// Sinks: destroying a registered File or LogListener unregisters it, under
 /// the delivery lock, so no line is delivered to it afterwards and a delivery
@@ -38,7 +45,6 @@
 
 #include <brindle/brindle_export.h>
 
-#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -99,15 +105,15 @@ public:
   static int seq;
 
 private:
-  static std::recursive_mutex mtx;
-
-  /// Holds `mtx` for one scope and keeps count of how deeply, for fork().
+  /// Holds the delivery lock for one scope.
   class DeliveryLock;
-  /// Keeps fork() waiting while a line's stream is made, for one scope.
+  /// Keeps fork() waiting while a stream is made, for one scope.
   class StreamMaking;
   /// Begins a line at `level` while `making` is held: Log(int) delegates to
   /// it, so that the hold spans the making of the whole stream.
   Log(int level, const StreamMaking &making);
+  /// Makes a registration's stream, which is no line, while `making` is held.
+  explicit Log(const StreamMaking &making);
   friend class LogListener;
   friend class File;
   /// Clears the registration of `sink` if it is the registered one.

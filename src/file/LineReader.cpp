@@ -138,8 +138,10 @@ ssize_t File::LineReader::read(char *into, size_t count) {
     std::memcpy(into, taken.data() + begin, served);
   begin += served;
   // With nothing served, even a request of 0 goes to read(2), which reports a
-  // directory or a write-only descriptor.
-  if (served == 0 || served < count) {
+  // directory or a write-only descriptor. Bytes served from a pipe are
+  // returned at once, as read(2) returns what is there; only a regular file,
+  // which never blocks, is read on for the rest.
+  if (served == 0 || (served < count && source == Source::RegularFile)) {
     ssize_t got = ::read(fd, into + served, count - served);
     // Bytes already served are delivered even when the read for the rest
     // fails; the failure shows on the next call.

@@ -45,7 +45,9 @@ public:
   /// call.
   std::string_view take(size_t limit);
   /// As read(2) of `count` bytes into `into`, the bytes already taken and not
-  /// delivered first: -1 only when nothing was delivered.
+  /// delivered first: a regular file is then read on for the rest, any other
+  /// descriptor only when nothing was held, so that the call never waits
+  /// while it has bytes to return. -1 only when nothing was delivered.
   ssize_t read(char *into, size_t count);
   /// Moves a regular file's offset back over the bytes not delivered and
   /// forgets them, so that the offset is where the caller has read to. Bytes

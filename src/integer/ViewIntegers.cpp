@@ -6,6 +6,7 @@
 #include <brindle/ZString.h>
 
 #include "integer/DecimalDigits.h"
+#include "locale/GlobalLocaleUse.h"
 
 #include <locale>
 #include <sstream>
@@ -70,6 +71,9 @@ __attribute__((noinline)) Int readByStream(const char *from, const char *stop) {
 // bytes are taken after the locale test, so that they need not be kept
 // across its calls.
 template <class Int> Int readUnderGlobalLocale(const ZString &view) {
+  // Asking for the global locale, and the stream, may take the C++ library's
+  // global-locale lock: only under the hold that fork() waits out.
+  detail::locale::GlobalLocaleUse use;
   bool classic = globalLocaleIsClassic();
   std::string_view whole = view;
   const char *stop = whole.data() + whole.size();

@@ -1,87 +1,114 @@
 #include "log/DeliveryLock.h"
 
 #include <atomic>
-#include <new>
+#include <climits>
+#include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace brindle {
 
-std::recursive_mutex Log::mtx;
-
 namespace {
 
-// How many times the thread that owns Log::mtx holds it. Read and written
-// only by that thread, with the lock held.
-int lockDepth = 0;
+// The lock is one word: 0 when free, else the owner's thread number, with
+// kWaiting set while a thread may be asleep on it. Taking and releasing it
+// are each one atomic step on the word, so a signal handler on the owning
+// thread finds it owned or free, never between the two.
+std::atomic<unsigned> lockWord{0};
+const unsigned kWaiting = 1u << 31;
+// Holds beyond the first by the owner. Read and written only by the owner.
+int extraHolds = 0;
 
-// Threads making a stream now, and whether a fork waits for them: a maker
-// counts itself in and then looks for a waiting fork, a fork says it waits
-// and then looks for makers, so that at least one of the two sees the other.
-// A waiting fork goes before new makers, so that threads that log without
-// pause cannot keep it out.
-std::atomic<int> streamMakers{0};
-std::atomic<bool> forkWaiting{false};
+static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned) &&
+                  std::atomic<unsigned>::is_always_lock_free,
+              "the lock word is a futex word");
+
+// The calling thread's number, never 0 and never kWaiting's bit; taken on
+// first use, kept for the thread's life and by a fork child's one thread.
+std::atomic<unsigned> threadsNumbered{0};
+thread_local unsigned ownNumber;
+
+unsigned threadNumber() {
+  if (ownNumber == 0) {
+    unsigned number;
+    do
+      number = (threadsNumbered.fetch_add(1) + 1) & ~kWaiting;
+    while (number == 0);
+    ownNumber = number;
+  }
+  return ownNumber;
+}
+
+long futex(std::atomic<unsigned> &word, int operation, unsigned value) {
+#ifdef SYS_futex
+  const long call = SYS_futex;
+#else
+  const long call = SYS_futex_time64;
+#endif
+  return syscall(call, reinterpret_cast<unsigned *>(&word), operation, value,
+                 nullptr, nullptr, 0);
+}
 
 } // namespace
 
 void Log::DeliveryLock::take() {
-  mtx.lock();
-  ++lockDepth;
-}
-
-void Log::DeliveryLock::release() {
-  --lockDepth;
-  mtx.unlock();
-}
-
-// fork() happens with the delivery lock held by the forking thread, so that
-// no other thread is inside a delivery at that moment, and with no thread
-// making a stream. The delivery lock comes first: a listener may log, and so
-// make a stream, with it held.
-void Log::DeliveryLock::beforeFork() {
-  take();
-  forkWaiting = true;
-  while (streamMakers.load() != 0)
-    sched_yield();
-}
-
-void Log::DeliveryLock::inParentAfterFork() {
-  forkWaiting = false;
-  release();
-}
-
-// The child has one thread, under a new kernel id, which the inherited locks
-// do not know as their owner. It gets fresh ones: no stream being made, and
-// the delivery lock held as deeply as the forking thread held the old one
-// before fork() (by a listener that forked, for one), so that the deliveries
-// it is inside of release it as they end.
-void Log::DeliveryLock::inChildAfterFork() {
-  streamMakers = 0;
-  forkWaiting = false;
-  int depth = lockDepth - 1; // less the hold taken for fork() itself
-  new (&mtx) std::recursive_mutex();
-  for (int held = 0; held < depth; ++held)
-    mtx.lock();
-  lockDepth = depth;
-}
-
-const int Log::DeliveryLock::forkHandlers =
-    pthread_atfork(&beforeFork, &inParentAfterFork, &inChildAfterFork);
-
-Log::StreamMaking::StreamMaking() {
+  unsigned self = threadNumber();
+  if ((lockWord.load(std::memory_order_relaxed) & ~kWaiting) == self) {
+    ++extraHolds;
+    return;
+  }
+  unsigned seen = 0;
+  if (lockWord.compare_exchange_strong(seen, self, std::memory_order_acquire))
+    return;
+  // Contended: a thread that has waited takes the lock marked, since others
+  // may still be asleep on it.
   for (;;) {
-    streamMakers.fetch_add(1);
-    if (!forkWaiting.load())
-      return;
-    streamMakers.fetch_sub(1);
-    while (forkWaiting.load())
-      sched_yield();
+    if (seen == 0) {
+      if (lockWord.compare_exchange_weak(seen, self | kWaiting,
+                                         std::memory_order_acquire))
+        return;
+      continue;
+    }
+    if (!(seen & kWaiting) &&
+        !lockWord.compare_exchange_weak(seen, seen | kWaiting,
+                                        std::memory_order_relaxed))
+      continue;
+    futex(lockWord, FUTEX_WAIT_PRIVATE, seen | kWaiting);
+    seen = lockWord.load(std::memory_order_relaxed);
   }
 }
 
-Log::StreamMaking::~StreamMaking() {
-  streamMakers.fetch_sub(1, std::memory_order_release);
+void Log::DeliveryLock::release() {
+  if (extraHolds > 0) {
+    --extraHolds;
+    return;
+  }
+  if (lockWord.exchange(0, std::memory_order_release) & kWaiting)
+    futex(lockWord, FUTEX_WAKE_PRIVATE, 1);
 }
+
+// The delivery lock comes first: a listener may log, and so make a stream,
+// with it held.
+void Log::DeliveryLock::beforeFork() {
+  take();
+  detail::locale::waitOutGlobalLocaleUsers();
+}
+
+void Log::DeliveryLock::afterFork() {
+  detail::locale::releaseGlobalLocaleUsersInParent();
+  release();
+}
+
+// The child's one thread owns the lock under the forking thread's number,
+// as deeply as that thread held it, so the deliveries it is inside of
+// release it as they end; waking threads the child lacks costs nothing.
+void Log::DeliveryLock::inChildAfterFork() {
+  detail::locale::releaseGlobalLocaleUsersInChild();
+  release();
+}
+
+const int Log::DeliveryLock::forkHandlers =
+    pthread_atfork(&beforeFork, &afterFork, &inChildAfterFork);
 
 } // namespace brindle

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using brindle::File;
@@ -141,7 +144,56 @@ SharedRead readSharedPipe(const std::string &content, const Pace &pace) {
   return run;
 }
 
+// A second reader of the pipe that acts at the worst moment for readLine:
+// just after readLine has looked at the waiting bytes with tee(2), before it
+// reads them. While `teePeer` names a descriptor, the next tee(2) that sees
+// bytes is followed by one byte read from it.
+int teePeer = -1;
+
 } // namespace
+
+// This program's tee(2), which the library's calls reach: the system call
+// itself, then the peer's read. Defined under the symbol's name, as a
+// function of its own, so that it does not redeclare the C library's.
+extern "C" ssize_t teeThenPeer(int from, int to, size_t count,
+                               unsigned int flags) __asm__("tee");
+extern "C" ssize_t teeThenPeer(int from, int to, size_t count,
+                               unsigned int flags) {
+  ssize_t seen = ::syscall(SYS_tee, from, to, count, flags);
+  if (seen > 0 && teePeer >= 0) {
+    char byte;
+    ssize_t taken = ::read(teePeer, &byte, 1);
+    (void)taken;
+    teePeer = -1;
+  }
+  return seen;
+}
+
+// readLine looked at "a\nb" and asked for "a\n", but the peer took the "a"
+// first: read(2) returned "\nb", the line is empty, and the "b" is held. A
+// read() then hands over the "b" at once, as a plain read(2) of a pipe
+// returns what is there, though the pipe is empty and its writer still open.
+TEST(FileSharedPipe, ReadReturnsHeldBytesWithoutWaitingForMore) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "a\nb", 3), 3);
+  File file("/proc/self/fd/" + std::to_string(ends[0]), O_RDONLY, 0);
+  teePeer = ends[0];
+  int length = file.readLine();
+  bool peerActed = teePeer < 0;
+  teePeer = -1;
+  if (!peerActed)
+    GTEST_SKIP() << "tee(2) cannot look into a pipe here";
+  ASSERT_EQ(length, 0);
+  ASSERT_FALSE(file.eof());
+  std::string outcome = inChild(::fork, [&] {
+    file.setBufferSize(16);
+    return file.read() == 1 && file.asString() == "b";
+  });
+  EXPECT_EQ(outcome, kChildPassed);
+  ::close(ends[1]);
+  ::close(ends[0]);
+}
 
 TEST(FileSharedPipe, TwoReadersGetEveryByteOnceAndLinesHoldNoLineFeed) {
   ScopedAlarm bound(kTestSeconds);
@@ -215,4 +267,63 @@ TEST(FileReadAheadWhileAppending, EveryAppendedByteIsDeliveredOnce) {
                              << whole.size();
   EXPECT_EQ(file.readLine(), 0);
   EXPECT_TRUE(file.eof());
+}
+
+namespace {
+
+// Passes the turn over a socket, and waits for it to come back: false when
+// the other side has gone.
+bool passTurn(int socket) { return ::send(socket, "t", 1, MSG_NOSIGNAL) == 1; }
+bool awaitTurn(int socket) {
+  char token;
+  return ::read(socket, &token, 1) == 1;
+}
+
+// Reads the next line of `file` as `expected` says it is, then hands the
+// shared offset back for the other process's turn.
+bool readsLineAndHandsOffsetBack(File &file, const std::string &expected) {
+  bool same = file.readLine() == static_cast<int>(expected.size()) &&
+              file.asString() == expected;
+  file.syncOffset();
+  return same;
+}
+
+} // namespace
+
+// A File opened before fork() shares its offset with the child's copy. Parent
+// and child read a line each in turn, each handing the offset back after its
+// line, and each gets the line that follows the other's.
+TEST(FileSharedOffset, TwoProcessesTakingTurnsReadTheLinesInOrder) {
+  ScopedAlarm bound(kTestSeconds);
+  TempDir dir;
+  std::mt19937 random(20270101);
+  std::vector<std::string> lines(1500);
+  std::string text;
+  for (std::string &line : lines) {
+    line = randomText(random, below(random, 120), "abc xyz\r");
+    text += line + '\n';
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  }
+  File file(dir.write("shared", text), O_RDONLY, 0);
+  int turns[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, turns), 0);
+  StartedChild child = startChild(::fork, [&] {
+    ::close(turns[0]);
+    for (size_t line = 1; line < lines.size(); line += 2)
+      if (!awaitTurn(turns[1]) ||
+          !readsLineAndHandsOffsetBack(file, lines[line]) ||
+          !passTurn(turns[1]))
+        return false;
+    return true;
+  });
+  ::close(turns[1]);
+  size_t parentWrong = 0;
+  for (size_t line = 0; line < lines.size(); line += 2) {
+    parentWrong += !readsLineAndHandsOffsetBack(file, lines[line]);
+    if (!passTurn(turns[0]) || !awaitTurn(turns[0]))
+      break;
+  }
+  ::close(turns[0]);
+  EXPECT_EQ(waitForChild(child), kChildPassed);
+  EXPECT_EQ(parentWrong, 0u);
 }

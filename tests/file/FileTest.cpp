@@ -1,5 +1,6 @@
 #include <brindle/File.h>
 #include "CapturingListener.h"
+#include "ChildProcess.h"
 #include "LineModel.h"
 #include "RandomText.h"
 #include "FifoFeed.h"
@@ -17,13 +18,17 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using brindle::Exception;
@@ -77,6 +82,15 @@ std::vector<LineCase> lineCases() {
        x65535 + "\r\n" + x65535 + "\nz",
        {{x65535, false}, {x65535, false}, {"z", true}}},
   };
+}
+
+// The descriptors this process has open, among the first 1024.
+std::set<int> openDescriptors() {
+  std::set<int> open;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1)
+      open.insert(fd);
+  return open;
 }
 
 // The descriptor that this process holds on `path`, or -1.
@@ -307,6 +321,63 @@ TEST(FileReadLine, PipeLeavesBytesAfterTheLineFeed) {
   EXPECT_EQ(std::string(rest), "cd\n");
   ::close(other);
   ::close(writer);
+}
+
+// A terminal in raw mode hands read(2) whatever has come, lines and all, so
+// readLine takes it a byte at a time: a second reader of the terminal finds
+// the next line still there.
+TEST(FileReadLine, RawTerminalLeavesBytesAfterTheLineFeed) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal here";
+  std::string path = ::ptsname(master);
+  int other = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(other, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(other, TCSANOW, &raw), 0);
+  File file(path, O_RDONLY | O_NOCTTY, 0);
+  ASSERT_EQ(::write(master, "ab\ncd\n", 6), 6);
+  EXPECT_EQ(file.readLine(), 2);
+  EXPECT_EQ(file.asString(), "ab");
+  pollfd waiting{other, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 2000), 1) << "readLine took the next line";
+  char rest[8] = {};
+  EXPECT_EQ(::read(other, rest, sizeof rest), 3);
+  EXPECT_EQ(std::string(rest), "cd\n");
+  ::close(other);
+  ::close(master);
+}
+
+// A File on a pipe closes every descriptor it made, its private pipe's two
+// as well, also when standard input was closed and that pipe got descriptor
+// 0. Each case runs in a child, which may close its standard input.
+TEST(FileReadLine, PipeFileClosesEveryDescriptorItMade) {
+  for (bool closeStandardInput : {false, true}) {
+    SCOPED_TRACE(closeStandardInput ? "standard input closed" : "all open");
+    std::string outcome = inChild(::fork, [&] {
+      int ends[2];
+      if (::pipe(ends) != 0 || ::write(ends[1], "ab\ncd\n", 6) != 6)
+        return false;
+      std::set<int> before = openDescriptors();
+      bool madePrivatePipe;
+      {
+        File file("/proc/self/fd/" + std::to_string(ends[0]), O_RDONLY, 0);
+        if (closeStandardInput) {
+          ::close(0);
+          before.erase(0);
+        }
+        if (file.readLine() != 2 || file.readLine() != 2)
+          return false;
+        std::set<int> during = openDescriptors();
+        madePrivatePipe = closeStandardInput ? during.count(0) == 1
+                                             : during.size() == before.size() + 3;
+      }
+      return madePrivatePipe && openDescriptors() == before;
+    });
+    EXPECT_EQ(outcome, kChildPassed);
+  }
 }
 
 // A pipe shared with a second reader: after each line, the other reader must

@@ -7,18 +7,26 @@
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
+#include <brindle/File.h>
 #include <brindle/Log.h>
+#include <brindle/ZString.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <locale>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -275,5 +283,203 @@ TEST(LogFork, ChildrenLogWhenForkedDuringTheProcessFirstLine) {
     if (outcome == "exited with " + std::to_string(kExecFailed))
       GTEST_SKIP() << "the helper program cannot be started here";
     ASSERT_EQ(outcome, kChildPassed) << "run " << run;
+  }
+}
+
+// Every check below runs in a child of the test program, with the peer that
+// forks or uses the global locale inside it, so that a deadlock there fails
+// the test through the child's alarm.
+
+namespace {
+
+// A signal handler that forks; the child, which may only make calls that are
+// safe in a signal handler, exits at once.
+std::atomic<int> handlerForks{0};
+std::atomic<int> handlerChildrenFailed{0};
+
+void forkFromHandler(int /*signal*/) {
+  int saved = errno;
+  pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ++handlerChildrenFailed;
+  ++handlerForks;
+  errno = saved;
+}
+
+// Interrupts a thread that logs without pause with a signal whose handler
+// forks, `times` times; true when every fork returned in both processes. The
+// signals begin once the thread's lines make no allocation, since the C
+// library's fork() waits for ever when its handler interrupted malloc.
+bool forksFromHandlersOfALoggingThread(int times) {
+  brindle::File sink("/dev/null", O_WRONLY, 0);
+  ScopedLogSink registration(sink);
+  struct sigaction action {};
+  action.sa_handler = forkFromHandler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> warm{false};
+  std::thread logger([&] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      Log(brindle::LOG_INFO) << "line " << i;
+      if (i == 1000)
+        warm = true;
+    }
+  });
+  while (!warm)
+    std::this_thread::yield();
+  for (int fork = 0; fork < times; ++fork) {
+    int before = handlerForks.load();
+    pthread_kill(logger.native_handle(), SIGUSR1);
+    while (handlerForks.load() == before)
+      std::this_thread::yield();
+  }
+  stop = true;
+  logger.join();
+  // The parent's lock and hold were given back: another thread logs.
+  std::thread other([] { Log(brindle::LOG_INFO) << "after the forks"; });
+  other.join();
+  return handlerChildrenFailed.load() == 0;
+}
+
+// A program's own fork handlers, registered while the test program's static
+// objects are made, before the library's, and again at run time, after them:
+// prepare handlers run in the reverse order of registration, parent and child
+// handlers in that order. While `atforkLines` is set each logs one line.
+std::atomic<bool> atforkLines{false};
+
+void logFromForkHandler(const char *which) {
+  if (atforkLines.load())
+    Log(brindle::LOG_INFO) << which;
+}
+
+void registerLoggingForkHandlers() {
+  pthread_atfork([] { logFromForkHandler("prepare"); },
+                 [] { logFromForkHandler("parent"); },
+                 [] { logFromForkHandler("child"); });
+}
+
+const bool earlyForkHandlers = (registerLoggingForkHandlers(), true);
+
+// How many of the listener's lines read `text`.
+long linesReading(const CapturingListener &listener, const std::string &text) {
+  return std::count_if(listener.lines.begin(), listener.lines.end(),
+                       [&](const std::string &line) {
+                         return afterPrefix(line) == "[INFO]  :" + text + "\n";
+                       });
+}
+
+} // namespace
+
+TEST(LogFork, ForkFromASignalHandlerReturnsWhateverTheThreadWasDoing) {
+  EXPECT_EQ(inChild(forkProcess, [] { return forksFromHandlersOfALoggingThread(300); }),
+            kChildPassed);
+}
+
+TEST(LogFork, ForkHandlersRegisteredBeforeOrAfterTheLibrarysMayLog) {
+  ASSERT_TRUE(earlyForkHandlers);
+  std::string outcome = inChild(forkProcess, [] {
+    registerLoggingForkHandlers();
+    CapturingListener listener;
+    atforkLines = true;
+    std::string child = inChild(forkProcess, [&] {
+      return linesReading(listener, "child") == 2;
+    });
+    atforkLines = false;
+    return child == kChildPassed && linesReading(listener, "prepare") == 2 &&
+           linesReading(listener, "parent") == 2;
+  });
+  EXPECT_EQ(outcome, kChildPassed);
+}
+
+namespace {
+
+// Stops the thread it lands on until the test lets it go on: a peer caught
+// at a random point of its work, held there while the test forks. Each stop
+// is counted, and held until as many have been let go.
+std::atomic<int> peerStops{0};
+std::atomic<int> peerReleases{0};
+
+void stopUntilLetGo(int /*signal*/) {
+  int stop = peerStops.fetch_add(1) + 1;
+  while (peerReleases.load() < stop)
+    sched_yield();
+}
+
+// Forks `times` times, each while `peer` is stopped wherever a signal caught
+// it in `use`, called without pause; the peer goes on a millisecond after it
+// stopped, so a fork that waits for it returns. Every child logs at once.
+// Stopped inside the C++ library's global-locale lock without the hold that
+// fork() waits out, the peer would leave the lock held in the child for ever.
+// The thread that lets the peer go runs throughout, and the forking thread
+// makes no call that could wait for the stopped peer (as an allocation may,
+// under AddressSanitizer, when the peer was stopped in its allocator).
+void forkWhilePeerIsStopped(const std::function<void()> &use, int times) {
+  struct sigaction action {};
+  action.sa_handler = stopUntilLetGo;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR2, &action, nullptr);
+  CapturingListener listener;
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    while (!stop.load(std::memory_order_relaxed))
+      use();
+  });
+  std::thread letGo([&] {
+    while (!stop.load()) {
+      int stops = peerStops.load();
+      if (peerReleases.load() < stops) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        peerReleases = stops;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  for (int fork = 0; fork < times; ++fork) {
+    int stops = peerStops.load();
+    pthread_kill(peer.native_handle(), SIGUSR2);
+    while (peerStops.load() == stops)
+      std::this_thread::yield();
+    std::string outcome =
+        inChild(forkProcess, [&] { return logsOneLineUnderOwnId(listener); });
+    while (peerReleases.load() < peerStops.load())
+      std::this_thread::yield();
+    if (outcome != kChildPassed) {
+      ADD_FAILURE() << "fork " << fork << ": " << outcome;
+      break;
+    }
+  }
+  stop = true;
+  letGo.join();
+  peer.join();
+}
+
+} // namespace
+
+// Each peer asks for the global locale, which is not the classic one.
+TEST(LogFork, ChildrenLogWhenForkedWhileAnotherThreadUsesTheGlobalLocale) {
+  ScopedAlarm bound(120);
+  ScopedGlobalLocale global(groupingLocale());
+  brindle::File sink("/dev/null", O_WRONLY, 0);
+  struct Peer {
+    const char *name;
+    std::function<void()> use;
+  };
+  const Peer peers[] = {
+      {"asInteger",
+       [] {
+         volatile int value = brindle::ZString("1,234").asInteger();
+         (void)value;
+       }},
+      {"registering a file sink", [&sink] { Log{&sink}; }},
+  };
+  for (const Peer &peer : peers) {
+    SCOPED_TRACE(peer.name);
+    forkWhilePeerIsStopped(peer.use, 300);
   }
 }

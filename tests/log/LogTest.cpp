@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <iomanip>
 #include <iterator>
 #include <locale>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -60,6 +62,24 @@ TEST(LogLine, PrefixHoldsClockSecondsNanosecondsAndThreadId) {
   EXPECT_LE(seconds, after.tv_sec);
   std::string threadId = std::to_string(syscall(SYS_gettid));
   EXPECT_NE(line.find(" [" + threadId + "]["), std::string::npos) << line;
+}
+
+// Each line shows the second of its own clock reading, also when the thread's
+// previous line was logged in an earlier second.
+TEST(LogLine, ALineInALaterSecondShowsThatSecond) {
+  CapturingListener listener;
+  timespec first{};
+  clock_gettime(CLOCK_REALTIME, &first);
+  Log(brindle::LOG_INFO) << "first";
+  timespec now = first;
+  for (int wait = 0; wait < 100 && now.tv_sec == first.tv_sec; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock_gettime(CLOCK_REALTIME, &now);
+  }
+  ASSERT_NE(now.tv_sec, first.tv_sec) << "the clock stands still";
+  Log(brindle::LOG_INFO) << "second";
+  ASSERT_EQ(listener.lines.size(), 2u);
+  EXPECT_GE(std::stoll(listener.lines[1]), now.tv_sec) << listener.lines[1];
 }
 
 TEST(LogLine, LabelForEveryLevel) {
@@ -450,4 +470,55 @@ TEST(LogThreads, EveryLineArrivesWholeAndIsCountedOnce) {
       << "two threads logged under one id";
   // The file got the same lines in the same order.
   EXPECT_TRUE(readFile(sink.fileName) == delivered);
+}
+
+namespace {
+
+// Out of line, so that the line's frame is left the ordinary way before the
+// cancellation unwinds the thread: AddressSanitizer keeps the marks it puts
+// on an unwound frame's stack, and trips over them as the thread ends.
+__attribute__((noinline)) void logOneLine() {
+  Log(brindle::LOG_INFO) << "while cancelled";
+}
+
+} // namespace
+
+// A thread with a cancellation pending logs to a file sink: the line is
+// delivered whole, and the thread is cancelled at its next cancellation point
+// after the line, not inside the delivery (where the cancellation's unwind
+// would have to leave a destructor, which ends the process).
+TEST(LogCancellation, APendingCancellationActsAfterTheDelivery) {
+  TempDir dir;
+  std::string path = dir.file("cancel.log");
+  std::string outcome = inChild(::fork, [&] {
+    File sink(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ScopedLogSink registration(sink);
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> logged{false};
+    pthread_t thread;
+    struct Shared {
+      std::atomic<bool> *cancelled;
+      std::atomic<bool> *logged;
+    } shared{&cancelled, &logged};
+    auto body = [](void *argument) -> void * {
+      Shared &state = *static_cast<Shared *>(argument);
+      pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+      while (!state.cancelled->load())
+        sched_yield();
+      pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+      logOneLine();
+      *state.logged = true;
+      pthread_testcancel();
+      return nullptr;
+    };
+    if (pthread_create(&thread, nullptr, body, &shared) != 0)
+      return false;
+    pthread_cancel(thread);
+    cancelled = true;
+    void *result = nullptr;
+    pthread_join(thread, &result);
+    return result == PTHREAD_CANCELED && logged.load() &&
+           afterPrefix(readFile(path)) == "[INFO]  :while cancelled\n";
+  });
+  EXPECT_EQ(outcome, kChildPassed);
 }

@@ -95,3 +95,23 @@ TEST(ZStringAllocation, SplitAndPushAllocate) {
   record.push();
   EXPECT_GE(pushing.sinceStart(), 1u);
 }
+
+// A fresh view's split makes room for all its sections at once, so a record
+// of seven fields reaches the allocator once; a view re-aimed at the next
+// record keeps that room and splits it without allocating.
+TEST(ZStringAllocation, SplittingARecordAllocatesOnceAndReuseNotAtAll) {
+  ZString delimiter(":");
+  ZString record("root:x:0:0:root:/root:/bin/bash");
+  ZString next("daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin");
+
+  AllocationCount fresh;
+  size_t sections = record.split(delimiter, 0).size();
+  EXPECT_EQ(fresh.sinceStart(), 1u);
+  EXPECT_EQ(sections, 7u);
+
+  AllocationCount reused;
+  record.setZString(next);
+  sections = record.split(delimiter, 0).size();
+  EXPECT_EQ(reused.sinceStart(), 0u);
+  EXPECT_EQ(sections, 7u);
+}

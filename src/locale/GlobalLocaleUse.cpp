@@ -1,0 +1,120 @@
+#include "locale/GlobalLocaleUse.h"
+
+#include <atomic>
+#include <sched.h>
+
+namespace brindle {
+namespace detail {
+namespace locale {
+
+// Each thread counts its holds in a record of its own, on a cache line of its
+// own, so that holders on different threads never write the same memory.
+// A fork looks at every record but the forking thread's, which is how it
+// never waits for itself: a count of all holds together could not tell its
+// own thread's part exactly when a signal handler forks between the
+// thread's two updates. Records are never freed; one that a thread gave up at
+// its end is taken by the next thread that needs one.
+struct alignas(64) GlobalLocaleUsers {
+  std::atomic<int> holds{0};     ///< written by the owning thread only
+  std::atomic<bool> owned{true}; ///< false once its thread has ended
+  GlobalLocaleUsers *next = nullptr;
+};
+
+namespace {
+
+// Every record ever made, newest first.
+std::atomic<GlobalLocaleUsers *> allUsers{nullptr};
+// A holder counts itself in and then looks for a waiting fork; a fork says
+// it waits and then looks at the counts, so that at least one of the two
+// sees the other. A waiting fork goes before new holders, so that threads
+// that log without pause cannot keep it out.
+std::atomic<bool> forkWaiting{false};
+
+// The calling thread's record, and whether it is forking. Trivial, so that
+// reaching them costs no initialisation check.
+thread_local GlobalLocaleUsers *ownUsers;
+thread_local bool forking;
+
+// Gives the thread's record up when the thread ends.
+struct UsersRelease {
+  ~UsersRelease() {
+    if (ownUsers)
+      ownUsers->owned.store(false, std::memory_order_release);
+    ownUsers = nullptr;
+  }
+};
+
+GlobalLocaleUsers *takeRecord() {
+  for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next) {
+    bool owned = false;
+    if (!users->owned.load(std::memory_order_relaxed) &&
+        users->owned.compare_exchange_strong(owned, true))
+      return users;
+  }
+  GlobalLocaleUsers *users = new GlobalLocaleUsers;
+  users->next = allUsers.load();
+  while (!allUsers.compare_exchange_weak(users->next, users)) {
+  }
+  return users;
+}
+
+GlobalLocaleUsers *ownRecord() {
+  if (!ownUsers) {
+    GlobalLocaleUsers *users = takeRecord();
+    static thread_local UsersRelease release;
+    (void)release;
+    ownUsers = users;
+  }
+  return ownUsers;
+}
+
+// Only the owning thread writes its count, and a signal handler on that
+// thread leaves it as it found it, so a plain store takes a hold back.
+void dropHold(GlobalLocaleUsers &users) {
+  users.holds.store(users.holds.load(std::memory_order_relaxed) - 1,
+                    std::memory_order_release);
+}
+
+} // namespace
+
+// A thread that holds already, or is forking, never waits: the fork waits
+// for its first hold anyway, or is its own.
+GlobalLocaleUse::GlobalLocaleUse() : users(ownRecord()) {
+  for (;;) {
+    if (users->holds.fetch_add(1) > 0 || !forkWaiting.load() || forking)
+      return;
+    dropHold(*users);
+    while (forkWaiting.load())
+      sched_yield();
+  }
+}
+
+GlobalLocaleUse::~GlobalLocaleUse() { dropHold(*users); }
+
+void waitOutGlobalLocaleUsers() {
+  forking = true;
+  forkWaiting = true;
+  for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next)
+    if (users != ownUsers)
+      while (users->holds.load() != 0)
+        sched_yield();
+}
+
+void releaseGlobalLocaleUsersInParent() {
+  forkWaiting = false;
+  forking = false;
+}
+
+// The child's one thread is the forking one; the records of the others are
+// free for threads the child starts.
+void releaseGlobalLocaleUsersInChild() {
+  for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next)
+    if (users != ownUsers)
+      users->owned.store(false, std::memory_order_relaxed);
+  forkWaiting = false;
+  forking = false;
+}
+
+} // namespace locale
+} // namespace detail
+} // namespace brindle
