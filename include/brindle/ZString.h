@@ -452,6 +452,8 @@ BRINDLE_EXPORT std::ostream &operator+(std::ostream &os, const char *value);
 // Implementation details follow. A user need read no further: what the
 // declarations above promise is all there is to rely on.
 // ============================================================================
+// The reference stops here too: nothing below is documented for users.
+/// @cond implementation_details
 
 // The small operations are defined here, inline, so that the usual call costs
 // a few instructions in the caller's own loop; the work that needs a scan or
@@ -803,6 +805,7 @@ inline bool ZString::equals(const std::string &string) const {
   return string.size() == length && bytesEqual(data, string.data(), length);
 }
 
+/// @endcond
 } // namespace brindle
 
 #endif
