@@ -30,6 +30,9 @@ import re
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "percall"))
+import percall  # noqa: E402  (the marks of its section of the page)
+
 OURS = ("ZString", "File", "Log")
 # Counters by which a case states its goal (bench/BenchGoal.h): "goal" on an
 # anchor, the highest ratio that meets it; "<counter>_at_most" on our case, a
@@ -187,10 +190,23 @@ def markdown(table):
     return "\n".join(lines) + "\n"
 
 
+def kept_percall(page):
+    """The per-call section that percall/percall.py put into `page`, with its
+    marks, or nothing: its counts come from callgrind, not from this run."""
+    text = open(page).read() if os.path.exists(page) else ""
+    if percall.BEGIN not in text or percall.END not in text:
+        return ""
+    return "\n" + percall.BEGIN + text.split(percall.BEGIN, 1)[1].split(
+        percall.END, 1)[0] + percall.END + "\n"
+
+
 def publish(directory, table, table_rows):
-    """docs/benchmarks.md and its chart, from this run."""
-    with open(os.path.join(directory, "benchmarks.md"), "w") as stream:
-        stream.write(PAGE_HEAD + markdown(table))
+    """docs/benchmarks.md and its chart, from this run; the per-call section
+    stays as it was."""
+    page = os.path.join(directory, "benchmarks.md")
+    kept = kept_percall(page)
+    with open(page, "w") as stream:
+        stream.write(PAGE_HEAD + markdown(table) + kept)
     write_chart(os.path.join(directory, "benchmarks.svg"), table_rows)
 
 
