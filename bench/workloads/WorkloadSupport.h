@@ -147,6 +147,18 @@ inline std::string_view tokenUntil(std::string_view &rest,
   return token;
 }
 
+// The bytes up to the first for which `isStop` is true, which stays in
+// `rest`: the loop a hand-written program inlines for a short set of stops.
+template <class IsStop>
+std::string_view tokenBefore(std::string_view &rest, IsStop isStop) {
+  size_t n = 0;
+  while (n < rest.size() && !isStop(rest[n]))
+    ++n;
+  std::string_view token = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return token;
+}
+
 // Blanks, TABs and LFs at the front of `rest`.
 inline void skipBlanks(std::string_view &rest) {
   while (!rest.empty() &&
