@@ -30,10 +30,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import ratio_report  # noqa: E402  (the page's sections and their marks)
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_CONFIGS = ["g++ -O2=g++:-O2", "clang++ -O2=clang++:-O2"]
-BEGIN = "<!-- percall -->"
-END = "<!-- end of percall -->"
 DUMP = re.compile(r"^desc: Trigger: Client Request: percall (\d+) (ours|twin)$")
 
 
@@ -170,23 +171,6 @@ bold misses the row's goal. Each row and its goal stand in
 """
 
 
-def section(results):
-    return f"{BEGIN}\n{SECTION_HEAD}{markdown(results)}{END}\n"
-
-
-def publish(page, results):
-    """Puts the section into `page`, in place of the one there or at its end."""
-    text = open(page).read() if os.path.exists(page) else ""
-    if BEGIN in text and END in text:
-        before, rest = text.split(BEGIN, 1)
-        after = rest.split(END, 1)[1].lstrip("\n")
-        text = before + section(results) + ("\n" + after if after else "")
-    else:
-        text = text.rstrip("\n") + "\n\n" + section(results)
-    with open(page, "w") as stream:
-        stream.write(text)
-
-
 def main(argv):
     parser = argparse.ArgumentParser(description="Instructions per call, under callgrind")
     parser.add_argument("--config", action="append", metavar="NAME=COMPILER:FLAGS",
@@ -212,7 +196,8 @@ def main(argv):
         with open(options.markdown, "w") as stream:
             stream.write(table)
     if options.publish:
-        publish(options.publish, results)
+        ratio_report.publish_section(options.publish, ratio_report.PERCALL_MARKS,
+                                     SECTION_HEAD + table)
     return 0
 
 
