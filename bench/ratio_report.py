@@ -30,6 +30,13 @@ import re
 import sys
 import time
 
+# The sections of the page that other scripts write, by their marks: the
+# per-call counts (percall/percall.py) and the workloads against their twins
+# (workloads/twins.py). A run of this script keeps them as they are.
+PERCALL_MARKS = ("<!-- percall -->", "<!-- end of percall -->")
+TWINS_MARKS = ("<!-- twins -->", "<!-- end of twins -->")
+KEPT_SECTIONS = [PERCALL_MARKS, TWINS_MARKS]
+
 OURS = ("ZString", "File", "Log")
 # Counters by which a case states its goal (bench/BenchGoal.h): "goal" on an
 # anchor, the highest ratio that meets it; "<counter>_at_most" on our case, a
@@ -187,15 +194,46 @@ def markdown(table):
     return "\n".join(lines) + "\n"
 
 
+def kept_sections(page):
+    """The sections of `page` that other scripts wrote, with their marks:
+    their numbers come from runs of their own, not from this one."""
+    text = open(page).read() if os.path.exists(page) else ""
+    kept = ""
+    for begin, end in KEPT_SECTIONS:
+        if begin in text and end in text:
+            kept += "\n" + begin + text.split(begin, 1)[1].split(end, 1)[0] + end + "\n"
+    return kept
+
+
+def publish_section(page, marks, body):
+    """Puts `body` between `marks` into `page`, in place of what stands there
+    or at the page's end."""
+    begin, end = marks
+    text = open(page).read() if os.path.exists(page) else ""
+    section = f"{begin}\n{body}{end}\n"
+    if begin in text and end in text:
+        before, rest = text.split(begin, 1)
+        after = rest.split(end, 1)[1].lstrip("\n")
+        text = before + section + ("\n" + after if after else "")
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+    with open(page, "w") as stream:
+        stream.write(text)
+
+
 def publish(directory, table, table_rows):
-    """docs/benchmarks.md and its chart, from this run."""
-    with open(os.path.join(directory, "benchmarks.md"), "w") as stream:
-        stream.write(PAGE_HEAD + markdown(table))
+    """docs/benchmarks.md and its chart, from this run; the sections other
+    scripts wrote stay as they were."""
+    page = os.path.join(directory, "benchmarks.md")
+    kept = kept_sections(page)
+    with open(page, "w") as stream:
+        stream.write(PAGE_HEAD + markdown(table) + kept)
     write_chart(os.path.join(directory, "benchmarks.svg"), table_rows)
 
 
-def write_chart(path, table_rows):
-    """One horizontal bar per case and anchor, its goal a mark across it."""
+def pyplot():
+    """matplotlib's pyplot, drawing to files only; None, said on standard
+    error, when matplotlib is missing."""
     try:
         import matplotlib
         matplotlib.use("Agg")
@@ -203,11 +241,19 @@ def write_chart(path, table_rows):
     except ImportError:
         print("no chart: matplotlib is missing (bench/setup.sh installs it)",
               file=sys.stderr)
+        return None
+    return plt
+
+
+def write_chart(path, table_rows):
+    """One horizontal bar per case and anchor, its goal a mark across it."""
+    plt = pyplot()
+    if plt is None:
         return
     drawn = [r for r in table_rows if r[5] is not None]
     labels = [f"{r[1]} vs {r[2]}" for r in drawn]
     height = 0.8
-    figure, axes = plt.subplots(figsize=(12, 0.3 * len(drawn) + 1.6))
+    figure, axes = plt.subplots(figsize=(12, 0.18 * len(drawn) + 1.2))
     for index, row in enumerate(drawn):
         ratio, goal, result = row[5], row[6], row[8]
         colour = {"met": "tab:green", "MISSED": "tab:red"}.get(result, "tab:gray")
@@ -218,7 +264,7 @@ def write_chart(path, table_rows):
                       color="black", linewidth=2)
     axes.axvline(1.0, color="gray", linestyle="--", linewidth=1)
     axes.set_yticks(range(len(drawn)), labels, fontsize=7)
-    axes.invert_yaxis()
+    axes.set_ylim(len(drawn) - 0.5, -0.5)  # first case on top, no empty band
     axes.set_xscale("log")
     axes.set_xlabel("ratio, our time / anchor's (log scale; lower is better); "
                     "black mark: goal; dashed: as fast as the anchor; "

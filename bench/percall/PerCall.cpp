@@ -1,293 +1,463 @@
-// The per-call cost of the view's short calls, for callgrind: each case
-// makes one call shaped as a user's loop writes it, with literal arguments,
-// the given number of times, over input made at run time so that nothing
-// folds away. percall.py runs every case under callgrind for two numbers of
-// calls and divides the difference in instructions by the difference in
-// calls, so that making the input and starting the program drop out. What
-// is counted is the call and its loop's own step (the cursor moved past an
-// ender, the next piece picked), as in the loop a user writes.
+// The per-call instruction counter: every row of PerCall.h's table, each side
+// between two callgrind markers. Run by percall.py under callgrind; run
+// alone, it checks that both sides of every row give the same summary.
 //
-//   brindle-percall --list            the cases, one a line
-//   brindle-percall <case> <calls>    prints a checksum of the results
-//
-// The scan level is the one BRINDLE_SCAN_LEVEL names, as everywhere.
+//   brindle-percall            runs every row once, both sides, and checks
+//   brindle-percall --levels   prints the scan levels this machine supports
+
+#include "PerCall.h"
 
 #include "BenchSupport.h"
+#include "scan/ScanLevel.h"
+
 #include <brindle/ZString.h>
 
-#include <cstdint>
+#include <valgrind/callgrind.h>
+
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 using brindle::ZString;
+using percall::Case;
+using percall::kCalls;
+using percall::within;
 
 namespace {
 
-const size_t kTextSize = size_t{64} * 1024;
+// --- Inputs -------------------------------------------------------------------
 
-// Pieces of `pieceLength` bytes drawn from `pieceBytes`, each followed by
-// `ender`, filling about kTextSize bytes. A piece starts with a byte of
-// `leadBytes` when that is given.
-std::string repeatedPieces(size_t pieceLength, std::string_view pieceBytes,
-                           std::string_view ender,
-                           std::string_view leadBytes = {}) {
+// `count` tokens of `width` bytes from `alphabet`, each followed by one byte
+// of `separators`, in turn.
+std::string tokens(size_t count, size_t width, std::string_view alphabet,
+                   std::string_view separators) {
   std::mt19937 rng(bench::kSeed);
   std::string text;
-  while (text.size() < kTextSize) {
-    size_t lead = leadBytes.empty() ? 0 : 1;
-    text += bench::randomText(rng, lead, leadBytes);
-    text += bench::randomText(rng, pieceLength - lead, pieceBytes);
-    text += ender;
-  }
+  text.reserve(count * (width + 1));
+  for (size_t i = 0; i < count; ++i)
+    text += bench::randomText(rng, width, alphabet) +
+            separators[i % separators.size()];
   return text;
 }
 
-// Calls `step` on a view of `text` `calls` times, starting over at the end;
-// step returns a number that goes into the checksum.
-template <class Step>
-size_t overText(const std::string &text, size_t calls, Step step) {
-  ZString walk(text.data(), text.size());
-  size_t sum = 0;
-  for (size_t i = 0; i < calls; ++i) {
-    if (walk.eod())
-      walk = ZString(text.data(), text.size());
-    sum += step(walk);
+// Short texts, each its own view and its own std::string_view, over bytes
+// that stay where they are while the rows that share them live.
+struct Words {
+  explicit Words(std::vector<std::string> made) : bytes(std::move(made)) {
+    for (const std::string &word : bytes) {
+      views.emplace_back(std::string_view{word});
+      plain.emplace_back(word);
+    }
   }
-  return sum;
-}
-
-// A token loop: the token, then the cursor past the byte that ended it.
-template <class Take>
-size_t tokens(size_t calls, const std::string &text, Take take) {
-  return overText(text, calls, [&take](ZString &view) {
-    size_t length = take(view).getLength();
-    view.nextChar();
-    return length;
-  });
-}
-
-const std::string_view kWords[] = {"Name",   "State",  "Pid",    "VmRSS",
-                                   "VmSize", "Uid",    "Gid",    "Threads",
-                                   "PPid",   "VmPeak", "VmData", "FDSize",
-                                   "Umask",  "Tgid",   "Ngid",   "VmLck"};
-const size_t kWordCount = sizeof kWords / sizeof kWords[0];
-
-// Calls `use` on a view of each word of kWords in turn, copied into the
-// program's own buffer first so that no comparison folds.
-template <class Use> size_t overWords(size_t calls, Use use) {
-  static const std::vector<std::string> words(std::begin(kWords),
-                                              std::end(kWords));
-  size_t sum = 0;
-  for (size_t i = 0; i < calls; ++i) {
-    const std::string &word = words[i % kWordCount];
-    sum += use(word.data(), word.size());
-  }
-  return sum;
-}
-
-// Numbers of `digits` digits, each ended by a blank. None starts with 0, and
-// those of ten or more digits start with 1, so that every value of up to ten
-// digits fits an int and every value of up to nineteen an int64_t.
-std::string numbers(size_t digits) {
-  return repeatedPieces(digits, "0123456789", " ",
-                        digits >= 10 ? "1" : "123456789");
-}
-
-// Every call reads one number as a whole view with `read`, a view's
-// asInteger or asInteger64.
-template <class Read> size_t integers(size_t calls, size_t digits, Read read) {
-  return overText(numbers(digits), calls, [digits, read](ZString &view) {
-    ZString number = view.readBlock(digits);
-    view.nextChar();
-    return static_cast<size_t>(read(number));
-  });
-}
-
-size_t asIntegers(size_t calls, size_t digits) {
-  return integers(calls, digits,
-                  [](const ZString &number) { return number.asInteger(); });
-}
-
-size_t asIntegers64(size_t calls, size_t digits) {
-  return integers(calls, digits,
-                  [](const ZString &number) { return number.asInteger64(); });
-}
-
-// Every call reads one number at the cursor, which ifInteger moves past it.
-size_t numbersAtTheCursor(size_t calls, size_t digits) {
-  return overText(numbers(digits), calls, [](ZString &view) {
-    std::int64_t value = 0;
-    view.ifInteger(value);
-    view.nextChar();
-    return static_cast<size_t>(value);
-  });
-}
-
-// Every call skips one run of `blanks` blanks, after the byte before it.
-size_t blankRuns(size_t calls, size_t blanks) {
-  const std::string text = repeatedPieces(1, "x", std::string(blanks, ' '));
-  return overText(text, calls, [](ZString &view) {
-    view.nextChar();
-    return static_cast<size_t>(view.skipWhitespace());
-  });
-}
-
-struct Case {
-  const char *name;
-  size_t (*run)(size_t calls);
+  const std::vector<std::string> bytes;
+  std::vector<ZString> views;
+  std::vector<std::string_view> plain;
 };
 
-const Case kCases[] = {
-    // The loop alone, for a floor: one byte stepped over each time.
-    {"nextChar",
-     [](size_t calls) {
-       const std::string text = repeatedPieces(1, "x", "");
-       return overText(text, calls, [](ZString &view) {
-         view.nextChar();
-         return size_t{1};
-       });
-     }},
-    {"equals-literal",
-     [](size_t calls) {
-       return overWords(calls, [](const char *word, size_t length) {
-         return static_cast<size_t>(ZString(word, length).equals("VmRSS"));
-       });
-     }},
-    {"make-destroy-view",
-     [](size_t calls) {
-       return overWords(calls, [](const char *word, size_t length) {
-         ZString view(word, length);
-         // The view is made in memory, as when it is handed on.
-         asm volatile("" : : "r"(&view) : "memory");
-         return length;
-       });
-     }},
-    {"token-include-set1",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, "a", " "),
-                     [](ZString &view) { return view.getTokenInclude("a"); });
-     }},
-    {"token-include-set4",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, "abcd", " "), [](ZString &view) {
-         return view.getTokenInclude("abcd");
-       });
-     }},
-    {"token-include-set10",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, "0123456789", " "),
-                     [](ZString &view) {
-                       return view.getTokenInclude("0123456789");
-                     });
-     }},
-    {"token-exclude-set1",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, bench::kLowercase, ":"),
-                     [](ZString &view) { return view.getTokenExclude(":"); });
-     }},
-    {"token-exclude-set4",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, bench::kLowercase, ";"),
-                     [](ZString &view) {
-                       return view.getTokenExclude(":;,|");
-                     });
-     }},
-    {"token-exclude-set10",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(8, bench::kLowercase, "#"),
-                     [](ZString &view) {
-                       return view.getTokenExclude(":;,|/!?#$%");
-                     });
-     }},
-    // The portable level's short sets: 16-byte tokens, sets of 4 and 16.
-    {"token-include-set4-16",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(16, "abcd", " "), [](ZString &view) {
-         return view.getTokenInclude("abcd");
-       });
-     }},
-    {"token-include-set16-16",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(16, "abcdefghijklmnop", " "),
-                     [](ZString &view) {
-                       return view.getTokenInclude("abcdefghijklmnop");
-                     });
-     }},
-    {"token-exclude-set4-16",
-     [](size_t calls) {
-       return tokens(
-           calls, repeatedPieces(16, bench::kLowercase, ";"),
-           [](ZString &view) { return view.getTokenExclude(":;,|"); });
-     }},
-    {"token-exclude-set16-16",
-     [](size_t calls) {
-       return tokens(calls, repeatedPieces(16, bench::kLowercase, "#"),
-                     [](ZString &view) {
-                       return view.getTokenExclude(":;,|/!?#$%&*+=~^");
-                     });
-     }},
-    {"skipWhitespace-1", [](size_t calls) { return blankRuns(calls, 1); }},
-    {"skipWhitespace-4", [](size_t calls) { return blankRuns(calls, 4); }},
-    {"skipWhitespace-8", [](size_t calls) { return blankRuns(calls, 8); }},
-    {"skipWhitespace-12", [](size_t calls) { return blankRuns(calls, 12); }},
-    {"goeol-80",
-     [](size_t calls) {
-       const std::string text = repeatedPieces(79, bench::kPrintable, "\n");
-       return overText(text, calls, [](ZString &view) {
-         return view.goeol().getLength();
-       });
-     }},
-    {"asInteger-1", [](size_t calls) { return asIntegers(calls, 1); }},
-    {"asInteger-2", [](size_t calls) { return asIntegers(calls, 2); }},
-    {"asInteger-3", [](size_t calls) { return asIntegers(calls, 3); }},
-    {"asInteger-4", [](size_t calls) { return asIntegers(calls, 4); }},
-    {"asInteger-5", [](size_t calls) { return asIntegers(calls, 5); }},
-    {"asInteger-6", [](size_t calls) { return asIntegers(calls, 6); }},
-    {"asInteger-7", [](size_t calls) { return asIntegers(calls, 7); }},
-    {"asInteger-8", [](size_t calls) { return asIntegers(calls, 8); }},
-    {"asInteger-9", [](size_t calls) { return asIntegers(calls, 9); }},
-    {"asInteger-10", [](size_t calls) { return asIntegers(calls, 10); }},
-    {"ifInteger-1", [](size_t calls) { return numbersAtTheCursor(calls, 1); }},
-    {"ifInteger-2", [](size_t calls) { return numbersAtTheCursor(calls, 2); }},
-    {"ifInteger-3", [](size_t calls) { return numbersAtTheCursor(calls, 3); }},
-    {"ifInteger-4", [](size_t calls) { return numbersAtTheCursor(calls, 4); }},
-    {"ifInteger-5", [](size_t calls) { return numbersAtTheCursor(calls, 5); }},
-    {"ifInteger-6", [](size_t calls) { return numbersAtTheCursor(calls, 6); }},
-    {"ifInteger-7", [](size_t calls) { return numbersAtTheCursor(calls, 7); }},
-    {"ifInteger-8", [](size_t calls) { return numbersAtTheCursor(calls, 8); }},
-    {"ifInteger-9", [](size_t calls) { return numbersAtTheCursor(calls, 9); }},
-    {"ifInteger-10",
-     [](size_t calls) { return numbersAtTheCursor(calls, 10); }},
-    {"ifInteger-19",
-     [](size_t calls) { return numbersAtTheCursor(calls, 19); }},
-    {"asInteger64-1", [](size_t calls) { return asIntegers64(calls, 1); }},
-    {"asInteger64-10", [](size_t calls) { return asIntegers64(calls, 10); }},
-    {"asInteger64-19", [](size_t calls) { return asIntegers64(calls, 19); }},
-};
+// A number of `digits` digits. None starts with 0, and those of ten or more
+// start with 1, so that every one of up to ten digits fits an int and every
+// one of up to nineteen an int64_t.
+std::string number(std::mt19937 &rng, size_t digits) {
+  return digits < 10 ? bench::randomText(rng, digits, "123456789")
+                     : "1" + bench::randomText(rng, digits - 1, "0123456789");
+}
 
-int usage() {
-  std::fputs("usage: brindle-percall --list | <case> <calls>\n", stderr);
-  return 2;
+// `count` numbers of `digits` digits, each its own text.
+std::shared_ptr<const Words> numbers(size_t count, size_t digits) {
+  std::mt19937 rng(bench::kSeed);
+  std::vector<std::string> made;
+  for (size_t i = 0; i < count; ++i)
+    made.push_back(number(rng, digits));
+  return std::make_shared<const Words>(std::move(made));
+}
+
+// --- The hand-written steps of the twins ---------------------------------------
+
+// The first `n` bytes of `rest` that pass `keep`, and `rest` moved past them
+// and past one more byte, as a hand-written token loop takes a token and its
+// separator.
+template <class Keep> size_t tokenByHand(std::string_view &rest, Keep keep) {
+  size_t n = 0;
+  while (n < rest.size() && keep(rest[n]))
+    ++n;
+  rest.remove_prefix(n < rest.size() ? n + 1 : n);
+  return n;
+}
+
+// A row that takes `count` tokens from `text` with ours, skipping the byte
+// after each with nextChar(), beside the same token loop by hand.
+template <class Ours, class Keep>
+Case tokenRow(std::string row, std::string text, Ours take, Keep keep) {
+  return Case{std::move(row), within(1.1),
+              [text, take] {
+                ZString view(std::string_view{text});
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  sum += take(view).getLength();
+                  view.nextChar();
+                }
+                return sum;
+              },
+              [text, keep] {
+                std::string_view rest = text;
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i)
+                  sum += tokenByHand(rest, keep);
+                return sum;
+              },
+              within(2.0)};
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// A row that skips the run after each of kCalls bytes: `run` blanks long.
+Case whitespaceRow(std::string row, size_t run) {
+  std::string text;
+  for (size_t i = 0; i < kCalls; ++i)
+    text += 'x' + std::string(run, ' ');
+  return Case{std::move(row), within(1.1),
+              [text] {
+                ZString view(std::string_view{text});
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  view.nextChar();
+                  sum += static_cast<std::uint64_t>(view.skipWhitespace());
+                }
+                return sum;
+              },
+              [text] {
+                std::string_view rest = text;
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  rest.remove_prefix(1);
+                  size_t n = 0;
+                  while (n < rest.size() && blank(rest[n]))
+                    ++n;
+                  rest.remove_prefix(n);
+                  sum += n;
+                }
+                return sum;
+              }};
+}
+
+// A row that reads each of kCalls numbers of `digits` digits, each its own
+// view, with `read`, beside std::from_chars into a Value. `goal` allows for
+// what ours must do that from_chars does not.
+template <class Value, class Read>
+Case integerRow(std::string row, size_t digits, percall::Goal goal, Read read) {
+  std::shared_ptr<const Words> made = numbers(kCalls, digits);
+  return Case{std::move(row), goal,
+              [made, read] {
+                std::uint64_t sum = 0;
+                for (const ZString &number : made->views)
+                  sum += static_cast<std::uint64_t>(read(number));
+                return sum;
+              },
+              [made] {
+                std::uint64_t sum = 0;
+                for (std::string_view number : made->plain) {
+                  Value value = 0;
+                  std::from_chars(number.data(), number.data() + number.size(),
+                                  value);
+                  sum += static_cast<std::uint64_t>(value);
+                }
+                return sum;
+              }};
+}
+
+// "<call>, <digits> digits", as the integer rows are named.
+std::string digitsName(const char *call, size_t digits) {
+  return std::string(call) + ", " + std::to_string(digits) +
+         (digits == 1 ? " digit" : " digits");
+}
+
+// A row that reads kCalls numbers of `digits` digits, each followed by a
+// blank, at the cursor of one view with ifInteger, stepping over the blank,
+// beside std::from_chars into an int64_t on the rest of the text.
+Case ifIntegerRow(size_t digits) {
+  std::mt19937 rng(bench::kSeed);
+  std::string text;
+  for (size_t i = 0; i < kCalls; ++i)
+    text += number(rng, digits) + ' ';
+  return Case{digitsName("ifInteger", digits), within(1.1),
+              [text] {
+                ZString view(std::string_view{text});
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  std::int64_t value = 0;
+                  view.ifInteger(value);
+                  view.nextChar();
+                  sum += static_cast<std::uint64_t>(value);
+                }
+                return sum;
+              },
+              [text] {
+                const char *at = text.data();
+                const char *end = text.data() + text.size();
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  std::int64_t value = 0;
+                  at = std::from_chars(at, end, value).ptr;
+                  at += at != end;
+                  sum += static_cast<std::uint64_t>(value);
+                }
+                return sum;
+              }};
+}
+
+// --- The rows -------------------------------------------------------------------
+
+Case equalsRow() {
+  const std::vector<std::string> keys{"VmRSS",   "VmSize", "Name",
+                                      "Threads", "VmPeak", "VmRSs"};
+  std::vector<std::string> made;
+  for (size_t i = 0; i < kCalls; ++i)
+    made.push_back(keys[i % keys.size()]);
+  auto words = std::make_shared<const Words>(std::move(made));
+  return Case{"equals, a literal", within(1.0, 1),
+              [words] {
+                std::uint64_t hits = 0;
+                for (const ZString &key : words->views)
+                  hits += key.equals("VmRSS");
+                return hits;
+              },
+              [words] {
+                std::uint64_t hits = 0;
+                for (std::string_view key : words->plain)
+                  hits += key == "VmRSS";
+                return hits;
+              }};
+}
+
+Case viewRow() {
+  std::string text = tokens(kCalls, 8, bench::kLowercase, " ");
+  return Case{"a view made and destroyed", within(1.0, 2),
+              [text] {
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  ZString piece(text.data() + i, 1 + i % 8);
+                  sum += piece.getLength() +
+                         static_cast<unsigned char>(piece.charAt(0));
+                }
+                return sum;
+              },
+              [text] {
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  std::string_view piece(text.data() + i, 1 + i % 8);
+                  sum += piece.size() + static_cast<unsigned char>(piece[0]);
+                }
+                return sum;
+              }};
+}
+
+bool separator10(char c) {
+  switch (c) {
+  case ' ':
+  case '\t':
+  case ',':
+  case ';':
+  case ':':
+  case '=':
+  case '|':
+  case '/':
+  case '&':
+  case '#': return true;
+  default: return false;
+  }
+}
+
+// The sixteen stops of the longest exclude row, ":;,|/!?#$%&*+=~^".
+bool separator16(char c) {
+  switch (c) {
+  case ':':
+  case ';':
+  case ',':
+  case '|':
+  case '/':
+  case '!':
+  case '?':
+  case '#':
+  case '$':
+  case '%':
+  case '&':
+  case '*':
+  case '+':
+  case '=':
+  case '~':
+  case '^': return true;
+  default: return false;
+  }
+}
+
+// 16-byte tokens, where the portable level's short sets are measured.
+void addLongTokenRows(std::vector<Case> &all) {
+  all.push_back(tokenRow(
+      "getTokenInclude, 4 members, 16-byte tokens",
+      tokens(kCalls, 16, "abcd", " "),
+      [](ZString &view) { return view.getTokenInclude("abcd"); },
+      [](char c) { return c >= 'a' && c <= 'd'; }));
+  all.push_back(tokenRow(
+      "getTokenInclude, 16 members, 16-byte tokens",
+      tokens(kCalls, 16, "abcdefghijklmnop", " "),
+      [](ZString &view) { return view.getTokenInclude("abcdefghijklmnop"); },
+      [](char c) { return c >= 'a' && c <= 'p'; }));
+  all.push_back(tokenRow(
+      "getTokenExclude, 4 members, 16-byte tokens",
+      tokens(kCalls, 16, bench::kLowercase, ":;,|"),
+      [](ZString &view) { return view.getTokenExclude(":;,|"); },
+      [](char c) { return c != ':' && c != ';' && c != ',' && c != '|'; }));
+  all.push_back(tokenRow(
+      "getTokenExclude, 16 members, 16-byte tokens",
+      tokens(kCalls, 16, bench::kLowercase, ":;,|/!?#$%&*+=~^"),
+      [](ZString &view) { return view.getTokenExclude(":;,|/!?#$%&*+=~^"); },
+      [](char c) { return !separator16(c); }));
+}
+
+void addTokenRows(std::vector<Case> &all) {
+  all.push_back(tokenRow(
+      "getTokenExclude, 1 member, 8-byte tokens",
+      tokens(kCalls, 8, bench::kLowercase, " "),
+      [](ZString &view) { return view.getTokenExclude(" "); },
+      [](char c) { return c != ' '; }));
+  all.push_back(tokenRow(
+      "getTokenExclude, 4 members, 8-byte tokens",
+      tokens(kCalls, 8, bench::kLowercase, " \t,;"),
+      [](ZString &view) { return view.getTokenExclude(" \t,;"); },
+      [](char c) { return c != ' ' && c != '\t' && c != ',' && c != ';'; }));
+  all.push_back(tokenRow(
+      "getTokenExclude, 10 members, 8-byte tokens",
+      tokens(kCalls, 8, bench::kLowercase, " \t,;:=|/&#"),
+      [](ZString &view) { return view.getTokenExclude(" \t,;:=|/&#"); },
+      [](char c) { return !separator10(c); }));
+  all.push_back(tokenRow(
+      "getTokenInclude, 1 member, 8-byte tokens", tokens(kCalls, 8, "a", " "),
+      [](ZString &view) { return view.getTokenInclude("a"); },
+      [](char c) { return c == 'a'; }));
+  all.push_back(tokenRow(
+      "getTokenInclude, 4 members, 8-byte tokens",
+      tokens(kCalls, 8, "abcd", " "),
+      [](ZString &view) { return view.getTokenInclude("abcd"); },
+      [](char c) { return c >= 'a' && c <= 'd'; }));
+  all.push_back(tokenRow(
+      "getTokenInclude, 10 members, 8-byte tokens",
+      tokens(kCalls, 8, "0123456789", " "),
+      [](ZString &view) { return view.getTokenInclude("0123456789"); },
+      [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+Case lineRow() {
+  std::mt19937 rng(bench::kSeed);
+  std::string text;
+  for (size_t i = 0; i < kCalls; ++i)
+    text += bench::randomText(rng, 79, bench::kPrintable) + '\n';
+  return Case{"goeol, 80-byte lines", within(1.1),
+              [text] {
+                ZString view(std::string_view{text});
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i)
+                  sum += view.goeol().getLength();
+                return sum;
+              },
+              [text] {
+                std::string_view rest = text;
+                std::uint64_t sum = 0;
+                for (size_t i = 0; i < kCalls; ++i) {
+                  size_t lf = rest.find('\n');
+                  std::string_view line = rest.substr(0, lf);
+                  rest.remove_prefix(lf == std::string_view::npos ? rest.size()
+                                                                  : lf + 1);
+                  if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                  sum += line.size();
+                }
+                return sum;
+              }};
+}
+
+void addIntegerRows(std::vector<Case> &all) {
+  // asInteger and asInteger64 read by the global locale, exactly, which
+  // costs about 54 instructions a call that from_chars does not pay;
+  // ifInteger reads without it.
+  const percall::Goal localeRead = within(1.1, 54);
+  auto asInteger = [](const ZString &number) { return number.asInteger(); };
+  auto asInteger64 = [](const ZString &number) { return number.asInteger64(); };
+  for (size_t digits = 1; digits <= 10; ++digits)
+    all.push_back(integerRow<int>(digitsName("asInteger", digits), digits,
+                                  localeRead, asInteger));
+  for (size_t digits : {1, 10, 19})
+    all.push_back(integerRow<std::int64_t>(digitsName("asInteger64", digits),
+                                           digits, localeRead, asInteger64));
+  for (size_t digits : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19})
+    all.push_back(ifIntegerRow(digits));
+}
+
+// Every row, in the table's order.
+std::vector<Case> rows() {
+  std::vector<Case> all{equalsRow(), viewRow()};
+  addTokenRows(all);
+  addLongTokenRows(all);
+  all.push_back(whitespaceRow("skipWhitespace, 1 blank", 1));
+  for (size_t run : {4, 8, 12})
+    all.push_back(whitespaceRow(
+        "skipWhitespace, " + std::to_string(run) + " blanks", run));
+  all.push_back(lineRow());
+  addIntegerRows(all);
+  return all;
+}
+
+// Runs one side twice, the second time between the markers, so that the
+// first call of every function (its lazy binding included) stays out of the
+// count; `label` names the count in callgrind's output.
+std::uint64_t counted(const percall::Side &side, const std::string &label) {
+  side();
+  CALLGRIND_ZERO_STATS;
+  std::uint64_t summary = side();
+  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  return summary;
+}
+
+void printLevels() {
+  for (brindle::detail::ScanLevel level :
+       brindle::detail::supportedScanLevels())
+    std::printf("%s\n", brindle::detail::scanLevelName(level));
+}
+
+// Every row: one line per row on standard output, for percall.py, naming the
+// dumps of its two counts ("percall <index> ours" and "... twin") and its
+// goals; fails when the two sides' summaries differ.
+int runRows() {
+  const char *level =
+      brindle::detail::scanLevelName(brindle::detail::currentScanLevel());
+  std::vector<Case> all = rows();
+  for (size_t index = 0; index < all.size(); ++index) {
+    const Case &row = all[index];
+    std::string label = "percall " + std::to_string(index);
+    std::uint64_t ours = counted(row.ours, label + " ours");
+    std::uint64_t twin = counted(row.twin, label + " twin");
+    std::printf("%zu\t%s\t%s\t%zu\t%g\t%g\t%g\t%g\n", index, row.row.c_str(),
+                level, kCalls, row.goal.ratio, row.goal.extra,
+                row.portable.ratio, row.portable.extra);
+    if (ours != twin) {
+      std::fprintf(stderr, "%s: ours %llu, the twin %llu\n", row.row.c_str(),
+                   static_cast<unsigned long long>(ours),
+                   static_cast<unsigned long long>(twin));
+      require(false, "both sides of a row give the same summary");
+    }
+  }
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const Case &each : kCases)
-      std::puts(each.name);
+  if (argc > 1 && std::strcmp(argv[1], "--levels") == 0) {
+    printLevels();
     return 0;
   }
-  if (argc != 3)
-    return usage();
-  for (const Case &each : kCases)
-    if (std::strcmp(argv[1], each.name) == 0) {
-      size_t calls = std::strtoull(argv[2], nullptr, 10);
-      std::printf("%zu\n", each.run(calls));
-      return 0;
-    }
-  return usage();
+  return runRows();
 }

@@ -13,6 +13,7 @@
 #include <brindle/ZString.h>
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <charconv>
 #include <cstddef>
@@ -57,15 +58,20 @@ inline std::string fileOf(const char *name, const std::string &text) {
 // --- Running a program --------------------------------------------------------
 
 // Runs a program once per iteration; ends the run with a failure when its
-// summary differs from the expected one.
+// summary differs from the expected one. Under callgrind the iterations'
+// instructions are dumped once the loop ends, one dump per benchmark in the
+// order they run (twins.py reads them); natively the two requests cost a
+// few instructions.
 template <class Summary, class Program>
 void measure(benchmark::State &state, const Summary &expected, size_t bytes,
              Program program) {
   Summary got{};
+  CALLGRIND_ZERO_STATS;
   for (auto _ : state) {
     got = program();
     benchmark::DoNotOptimize(got);
   }
+  CALLGRIND_DUMP_STATS_AT("workload");
   require(got == expected, "the summary equals the string_view program's");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(bytes));
@@ -144,6 +150,18 @@ inline std::string_view tokenUntil(std::string_view &rest,
                                    std::string_view stops) {
   std::string_view token = rest.substr(0, rest.find_first_of(stops));
   rest.remove_prefix(token.size());
+  return token;
+}
+
+// The bytes up to the first for which `isStop` is true, which stays in
+// `rest`: the loop a hand-written program inlines for a short set of stops.
+template <class IsStop>
+std::string_view tokenBefore(std::string_view &rest, IsStop isStop) {
+  size_t n = 0;
+  while (n < rest.size() && !isStop(rest[n]))
+    ++n;
+  std::string_view token = rest.substr(0, n);
+  rest.remove_prefix(n);
   return token;
 }
 
