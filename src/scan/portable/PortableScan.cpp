@@ -184,13 +184,11 @@ struct KeptSet {
 
 // The membership tables of the last few sets a thread scanned for, so that
 // a loop that scans for the same sets again and again builds each table
-// once. A signal handler that scans while the thread is in the middle of a
-// scan of its own builds its table apart and leaves the kept ones alone.
+// once.
 struct KeptTables {
   static const size_t kKept = 4;
   KeptSet sets[kKept];
   KeptSet *last; // the entry found or filled last, once the tables are found
-  bool inUse;
 
   // The table of the set `key` tells of: a kept one, or the entry after the
   // last one used, round the entries, made over for it. The entry is
@@ -213,38 +211,37 @@ struct KeptTables {
 // Each thread's kept tables, and where a scan finds them: a word that the
 // initial-exec model reads without a call, where the tables' own model,
 // chosen for a library that may be loaded late, calls the C library for
-// their address. The usual scan thus makes no call but its last and saves
-// no registers.
+// their address. The usual scan thus makes no call and saves no
+// registers. The word is null while a scan has taken the tables, so that a
+// signal handler that scans in the middle of it builds its table apart and
+// leaves the kept ones alone, and until the thread's first scan by a table
+// has found them.
 thread_local KeptTables keptTables;
 thread_local KeptTables *keptTablesHere
     __attribute__((tls_model("initial-exec"))) = nullptr;
 
-// Sets keptTablesHere, once the tables it points to are ready for a scan.
-void findKeptTables() {
-  keptTables.last = keptTables.sets;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  keptTablesHere = &keptTables;
-}
-
-// The scan by a kept table, which the scan has taken for itself; it gives
-// the tables back when done.
+// The scan by a kept table, once the scan has taken the tables, which it
+// gives back when done.
 template <bool kMember>
-__attribute__((always_inline)) inline char *scanKept(char *from, const char *stop,
-                                         const Membership &table,
-                                         KeptTables &kept) {
+__attribute__((always_inline)) inline char *
+scanKept(char *from, const char *stop, const Membership &table,
+         KeptTables *kept) {
   char *found = scanMembership<kMember>(table, from, stop);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  kept.inUse = false;
+  keptTablesHere = kept;
   return found;
 }
 
-// The scan for a set of the byte table's own, built for this scan alone;
-// a thread's first scan by a table finds its kept tables for the next.
+// The scan for a set of the byte table's own, built for this scan alone. A
+// thread's first such scan finds its kept tables for the next.
 __attribute__((noinline)) char *scanByOwnTable(char *from, const char *stop,
                                                const char *set, size_t count,
                                                bool member) {
-  if (!keptTablesHere)
-    findKeptTables();
+  if (!keptTables.last) {
+    keptTables.last = keptTables.sets;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    keptTablesHere = &keptTables;
+  }
   Membership table;
   table.fill(set, count);
   return scanMembership(table, from, stop, member);
@@ -255,63 +252,63 @@ __attribute__((noinline)) char *scanByOwnTable(char *from, const char *stop,
 __attribute__((noinline)) char *scanByOtherTable(char *from, const char *stop,
                                                  const char *set,
                                                  size_t count,
-                                                 KeptTables &kept,
+                                                 KeptTables *kept,
                                                  bool member) {
-  const Membership &table = kept.tableFor(keyOf(set, count));
+  const Membership &table = kept->tableFor(keyOf(set, count));
   return member ? scanKept<true>(from, stop, table, kept)
                 : scanKept<false>(from, stop, table, kept);
 }
 
-// The scan for a set of four bytes or more, by its membership table: one of
-// the kept ones where it can, else one built for this scan alone. A call of
-// its own, for `member` known when compiling. The tables are taken before
-// the set is looked for, so that a signal handler that scans in between
-// finds them taken.
+// The scans that keep no table: sets of up to three bytes, compared a word
+// at a time, with a lone member sought by memchr, which the C library makes
+// fast for long runs (memchr is not given the null pointer of an empty
+// view); and larger sets whose tables are not kept.
 template <bool kMember>
-__attribute__((noinline)) char *scanByTable(char *from, char *stop,
-                                            const char *set, size_t count) {
-  KeptTables *kept = keptTablesHere;
-  if (!kept || kept->inUse || count > kMostKept)
-    return scanByOwnTable(from, stop, set, count, kMember);
-  kept->inUse = true;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  const KeptSet &lastSet = *kept->last;
-  if (!sameSet(lastSet.key, keyOf(set, count)))
-    return scanByOtherTable(from, stop, set, count, *kept, kMember);
-  return scanKept<kMember>(from, stop, lastSet.table, *kept);
+__attribute__((noinline)) char *scanUnkept(char *from, char *stop,
+                                           const char *set, size_t count) {
+  switch (count) {
+  case 0: return kMember ? stop : from;
+  case 1:
+    if (!kMember)
+      return scanFew(FewBytes<1>(set), from, stop, kMember);
+    if (from == stop)
+      return stop;
+    if (void *hit =
+            std::memchr(from, set[0], static_cast<size_t>(stop - from)))
+      return static_cast<char *>(hit);
+    return stop;
+  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, kMember);
+  default: return scanByOwnTable(from, stop, set, count, kMember);
+  }
 }
 
 // The first byte of [from, stop) whose membership in the `count` bytes of
-// `set` is kMember, or stop. Sets of up to three bytes are compared a word
-// at a time; larger ones are looked up in a table, which beats comparing
-// four members in every word on short tokens, and whose set-up a kept set
-// does not pay again. The table's sets are told apart first, by one test
-// and a jump with the arguments in place.
+// `set` is kMember, or stop. Sets of four bytes or more are looked up in a
+// table, which beats comparing four members in every word on short tokens:
+// one of the kept ones where it can, else one built for this scan alone.
+// The tables are taken before the set is looked for, so that a signal
+// handler that scans in between finds them taken. The usual scan, by the
+// table the last one found, makes no call.
 template <bool kMember>
-char *scanSet(char *from, char *stop, const char *set, size_t count) {
-  if (count >= kFewestKept)
-    return scanByTable<kMember>(from, stop, set, count);
-  switch (count) {
-  case 0: return kMember ? stop : from;
-  case 1: return scanFew(FewBytes<1>(set), from, stop, kMember);
-  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
-  default: return scanFew(FewBytes<3>(set), from, stop, kMember);
-  }
+__attribute__((always_inline)) inline char *
+scanSet(char *from, char *stop, const char *set, size_t count) {
+  KeptTables *kept = keptTablesHere;
+  if (count - kFewestKept > kMostKept - kFewestKept || !kept)
+    return scanUnkept<kMember>(from, stop, set, count);
+  keptTablesHere = nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const KeptSet &lastSet = *kept->last;
+  if (!sameSet(lastSet.key, keyOf(set, count)))
+    return scanByOtherTable(from, stop, set, count, kept, kMember);
+  return scanKept<kMember>(from, stop, lastSet.table, kept);
 }
 
 char *skipMembers(char *from, char *stop, const char *set, size_t count) {
   return scanSet<false>(from, stop, set, count);
 }
 
-// A lone member is sought by memchr, which the C library makes fast for
-// long runs; memchr is not given the null pointer of an empty view.
 char *findMember(char *from, char *stop, const char *set, size_t count) {
-  if (count == 1) {
-    if (from == stop)
-      return stop;
-    void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
-    return hit ? static_cast<char *>(hit) : stop;
-  }
   return scanSet<true>(from, stop, set, count);
 }
 
