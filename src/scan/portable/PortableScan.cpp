@@ -112,7 +112,7 @@ struct Membership {
 // scan that skips members, or none is, for one that seeks them. The group
 // that holds the byte sought, and the bytes left short of a group, are
 // tested one by one.
-const size_t kMembershipGroup = 8;
+const size_t kMembershipGroup = 4;
 
 template <bool kMember>
 __attribute__((always_inline)) inline char *
