@@ -209,10 +209,10 @@ struct KeptTables {
 };
 
 // Each thread's kept tables, and where a scan finds them: a word that the
-// initial-exec model reads without a call, where the tables' own model,
-// chosen for a library that may be loaded late, calls the C library for
-// their address. The usual scan thus makes no call and saves no
-// registers. The word is null while a scan has taken the tables, so that a
+// initial-exec model reads without a call, where the tables' own model
+// calls the C library for their address. The word alone takes room of the
+// static kind that a library loaded late has little of. The usual scan
+// thus makes no call and saves no registers. The word is null while a scan has taken the tables, so that a
 // signal handler that scans in the middle of it builds its table apart and
 // leaves the kept ones alone, and until the thread's first scan by a table
 // has found them.
@@ -294,6 +294,7 @@ template <bool kMember>
 __attribute__((always_inline)) inline char *
 scanSet(char *from, char *stop, const char *set, size_t count) {
   KeptTables *kept = keptTablesHere;
+  // One unsigned compare tells the kept sizes from the others.
   if (count - kFewestKept > kMostKept - kFewestKept || !kept)
     return scanUnkept<kMember>(from, stop, set, count);
   keptTablesHere = nullptr;
