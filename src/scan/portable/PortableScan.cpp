@@ -106,160 +106,211 @@ struct Membership {
   }
 };
 
-// The first byte of [from, stop) whose membership is `member`, four bytes
-// tested at once.
+// The first byte of [from, stop) whose membership is kMember, or stop.
+// Groups of kMembershipGroup bytes are tested at once, by combining their
+// entries: a group is passed over when all of its bytes are members, for a
+// scan that skips members, or none is, for one that seeks them. The group
+// that holds the byte sought, and the bytes left short of a group, are
+// tested one by one.
+const size_t kMembershipGroup = 4;
+
+template <bool kMember>
 __attribute__((always_inline)) inline char *
-scanMembership(const Membership &table, char *from, const char *stop,
-               bool member) {
-  const unsigned flip = member ? 1 : 0;
-  // 1 for a byte that the scan passes over.
-  auto passed = [&](const char *at) {
-    return table.isMember[static_cast<unsigned char>(*at)] ^ flip;
+scanMembership(const Membership &table, char *from, const char *stop) {
+  auto entry = [&](const char *at) {
+    return table.isMember[static_cast<unsigned char>(*at)];
   };
   char *p = from;
-  for (auto groups = static_cast<size_t>(stop - from) / 4; groups != 0;
-       --groups, p += 4) {
-    // How many of the four pass before the first that does not.
-    unsigned first = passed(p);
-    unsigned two = first & passed(p + 1);
-    unsigned three = two & passed(p + 2);
-    if (!(three & passed(p + 3)))
-      return p + first + two + three;
+  for (auto groups = static_cast<size_t>(stop - from) / kMembershipGroup;
+       groups != 0; --groups, p += kMembershipGroup) {
+    unsigned combined = entry(p);
+    for (size_t i = 1; i < kMembershipGroup; ++i)
+      combined = kMember ? combined | entry(p + i) : combined & entry(p + i);
+    if ((combined != 0) == kMember)
+      break;
   }
-  while (p < stop && passed(p))
+  while (p < stop && entry(p) != kMember)
     ++p;
   return p;
 }
 
-// A set of kFewestKept to kMostKept bytes, told from every other by its
-// count and its first and last bytes: eight of each, or four for a set
-// shorter than a word, which between them cover all of its bytes.
+// The same, for `member` known only when running.
+char *scanMembership(const Membership &table, char *from, const char *stop,
+                     bool member) {
+  return member ? scanMembership<true>(table, from, stop)
+                : scanMembership<false>(table, from, stop);
+}
+
+// A set of kFewestKept to kMostKept bytes is told from every other by its
+// first and last bytes: eight of each, or four for a set shorter than a
+// word, which between them cover all of its bytes. Two sets with the same
+// ends thus have the same members, whatever their lengths; a set of four
+// to seven bytes, whose halves leave their top four bytes zero, is never
+// taken for a longer one, which holds no zero byte.
 const size_t kFewestKept = 4;
 const size_t kMostKept = 2 * kWordBytes;
 
 struct SetKey {
-  size_t count; // 0 for no set
-  Word first;
+  Word first; // both 0 for no set
   Word last;
 };
 
 SetKey keyOf(const char *set, size_t count) {
   if (count >= kWordBytes)
-    return {count, load<Word>(set), load<Word>(set + count - kWordBytes)};
-  return {count, load<uint32_t>(set), load<uint32_t>(set + count - 4)};
+    return {load<Word>(set), load<Word>(set + count - kWordBytes)};
+  return {load<uint32_t>(set), load<uint32_t>(set + count - 4)};
 }
 
-// Sets the entries of the members of the set `key` tells of to `value`.
-// Each half of the key holds its bytes in its low 4 or 8 bytes, in the
-// machine's byte order, so all of them are visited in either order.
+// Sets the entries of the members of the set `key` tells of to `value`:
+// the bytes of its halves but the zero bytes that fill out a short half.
+// The halves hold their bytes in the machine's byte order, so all of them
+// are visited in either order.
 void mark(Membership &table, const SetKey &key, unsigned char value) {
-  if (key.count == 0)
-    return;
-  const size_t half = key.count >= kWordBytes ? kWordBytes : 4;
-  for (size_t i = 0; i < half; ++i) {
-    table.isMember[(key.first >> (8 * i)) & 0xFF] = value;
-    table.isMember[(key.last >> (8 * i)) & 0xFF] = value;
-  }
+  for (Word half : {key.first, key.last})
+    for (size_t i = 0; i < kWordBytes; ++i)
+      if (auto byte = static_cast<unsigned char>(half >> (8 * i)))
+        table.isMember[byte] = value;
 }
 
 bool sameSet(const SetKey &a, const SetKey &b) {
-  return ((a.count ^ b.count) | (a.first ^ b.first) | (a.last ^ b.last)) == 0;
+  return ((a.first ^ b.first) | (a.last ^ b.last)) == 0;
 }
+
+// One kept set: its key, and its table of members.
+struct KeptSet {
+  SetKey key;
+  Membership table;
+};
 
 // The membership tables of the last few sets a thread scanned for, so that
 // a loop that scans for the same sets again and again builds each table
-// once. A signal handler that scans while the thread is in the middle of a
-// scan of its own builds its table apart and leaves the kept ones alone.
+// once.
 struct KeptTables {
   static const size_t kKept = 4;
-  SetKey keys[kKept];
-  Membership tables[kKept];
-  size_t last; // the entry found or filled last
-  bool inUse;
+  KeptSet sets[kKept];
+  KeptSet *last; // the entry found or filled last, once the tables are found
 
-  const Membership &tableFor(const char *set, size_t count) {
-    const SetKey key = keyOf(set, count);
-    if (sameSet(keys[last], key))
-      return tables[last];
-    return otherTableFor(key);
-  }
-
-  // Out of the way of the usual scan, which finds its set where it was.
-  __attribute__((noinline)) const Membership &otherTableFor(const SetKey &key) {
-    for (size_t i = 0; i < kKept; ++i)
-      if (sameSet(keys[i], key)) {
-        last = i;
-        return tables[i];
+  // The table of the set `key` tells of: a kept one, or the entry after the
+  // last one used, round the entries, made over for it. The entry is
+  // cleared of the old set's members alone, which its key holds, rather
+  // than of all 256 bytes.
+  const Membership &tableFor(const SetKey &key) {
+    for (KeptSet &kept : sets)
+      if (sameSet(kept.key, key)) {
+        last = &kept;
+        return kept.table;
       }
-    // A new set takes the entry after the last one used, round the entries.
-    // The table is cleared of the old set's members alone, which its key
-    // holds, rather than of all 256 bytes.
-    last = (last + 1) % kKept;
-    mark(tables[last], keys[last], 0);
-    mark(tables[last], key, 1);
-    keys[last] = key;
-    return tables[last];
+    last = &sets[static_cast<size_t>(last - sets + 1) % kKept];
+    mark(last->table, last->key, 0);
+    mark(last->table, key, 1);
+    last->key = key;
+    return last->table;
   }
 };
 
+// Each thread's kept tables, and where a scan finds them: a word that the
+// initial-exec model reads without a call, where the tables' own model
+// calls the C library for their address. The word alone takes room of the
+// static kind that a library loaded late has little of. The usual scan
+// thus makes no call and saves no registers. The word is null while a scan has taken the tables, so that a
+// signal handler that scans in the middle of it builds its table apart and
+// leaves the kept ones alone, and until the thread's first scan by a table
+// has found them.
 thread_local KeptTables keptTables;
+thread_local KeptTables *keptTablesHere
+    __attribute__((tls_model("initial-exec"))) = nullptr;
 
-// The scan for a set of the byte table's own, built for this scan alone.
-__attribute__((noinline)) char *scanByOwnTable(const char *set, size_t count,
-                                               char *from, const char *stop,
+// The scan by a kept table, once the scan has taken the tables, which it
+// gives back when done.
+template <bool kMember>
+__attribute__((always_inline)) inline char *
+scanKept(char *from, const char *stop, const Membership &table,
+         KeptTables *kept) {
+  char *found = scanMembership<kMember>(table, from, stop);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  keptTablesHere = kept;
+  return found;
+}
+
+// The scan for a set of the byte table's own, built for this scan alone. A
+// thread's first such scan finds its kept tables for the next.
+__attribute__((noinline)) char *scanByOwnTable(char *from, const char *stop,
+                                               const char *set, size_t count,
                                                bool member) {
+  if (!keptTables.last) {
+    keptTables.last = keptTables.sets;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    keptTablesHere = &keptTables;
+  }
   Membership table;
   table.fill(set, count);
   return scanMembership(table, from, stop, member);
 }
 
-// The scan for a set of four bytes or more, by its membership table: one of
-// the kept ones where it can, else one built for this scan alone. A call of
-// its own, for `member` known when compiling and few registers to save.
+// The scan for a set that is not the one the last scan found, once the
+// scan has taken the kept tables: out of the way of the usual scan.
+__attribute__((noinline)) char *scanByOtherTable(char *from, const char *stop,
+                                                 const char *set,
+                                                 size_t count,
+                                                 KeptTables *kept,
+                                                 bool member) {
+  const Membership &table = kept->tableFor(keyOf(set, count));
+  return member ? scanKept<true>(from, stop, table, kept)
+                : scanKept<false>(from, stop, table, kept);
+}
+
+// The scans that keep no table: sets of up to three bytes, compared a word
+// at a time, with a lone member sought by memchr, which the C library makes
+// fast for long runs (memchr is not given the null pointer of an empty
+// view); and larger sets whose tables are not kept.
 template <bool kMember>
-__attribute__((noinline)) char *scanByTable(const char *set, size_t count,
-                                            char *from, const char *stop) {
-  KeptTables &kept = keptTables;
-  if (count < kFewestKept || count > kMostKept || kept.inUse)
-    return scanByOwnTable(set, count, from, stop, kMember);
-  kept.inUse = true;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  char *found = scanMembership(kept.tableFor(set, count), from, stop, kMember);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  kept.inUse = false;
-  return found;
+__attribute__((noinline)) char *scanUnkept(char *from, char *stop,
+                                           const char *set, size_t count) {
+  switch (count) {
+  case 0: return kMember ? stop : from;
+  case 1:
+    if (!kMember)
+      return scanFew(FewBytes<1>(set), from, stop, kMember);
+    if (from == stop)
+      return stop;
+    if (void *hit =
+            std::memchr(from, set[0], static_cast<size_t>(stop - from)))
+      return static_cast<char *>(hit);
+    return stop;
+  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
+  case 3: return scanFew(FewBytes<3>(set), from, stop, kMember);
+  default: return scanByOwnTable(from, stop, set, count, kMember);
+  }
 }
 
 // The first byte of [from, stop) whose membership in the `count` bytes of
-// `set` is kMember, or stop. Sets of up to three bytes are compared a word
-// at a time; larger ones are looked up in a table, which beats comparing
-// four members in every word on short tokens, and whose set-up a kept set
-// does not pay again.
+// `set` is kMember, or stop. Sets of four bytes or more are looked up in a
+// table, which beats comparing four members in every word on short tokens:
+// one of the kept ones where it can, else one built for this scan alone.
+// The tables are taken before the set is looked for, so that a signal
+// handler that scans in between finds them taken. The usual scan, by the
+// table the last one found, makes no call.
 template <bool kMember>
-char *scanSet(const char *set, size_t count, char *from, char *stop) {
-  switch (count) {
-  case 0: return kMember ? stop : from;
-  case 1: return scanFew(FewBytes<1>(set), from, stop, kMember);
-  case 2: return scanFew(FewBytes<2>(set), from, stop, kMember);
-  case 3: return scanFew(FewBytes<3>(set), from, stop, kMember);
-  default: return scanByTable<kMember>(set, count, from, stop);
-  }
+__attribute__((always_inline)) inline char *
+scanSet(char *from, char *stop, const char *set, size_t count) {
+  KeptTables *kept = keptTablesHere;
+  // One unsigned compare tells the kept sizes from the others.
+  if (count - kFewestKept > kMostKept - kFewestKept || !kept)
+    return scanUnkept<kMember>(from, stop, set, count);
+  keptTablesHere = nullptr;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const KeptSet &lastSet = *kept->last;
+  if (!sameSet(lastSet.key, keyOf(set, count)))
+    return scanByOtherTable(from, stop, set, count, kept, kMember);
+  return scanKept<kMember>(from, stop, lastSet.table, kept);
 }
 
 char *skipMembers(char *from, char *stop, const char *set, size_t count) {
-  return scanSet<false>(set, count, from, stop);
+  return scanSet<false>(from, stop, set, count);
 }
 
-// A lone member is sought by memchr, which the C library makes fast for
-// long runs; memchr is not given the null pointer of an empty view.
 char *findMember(char *from, char *stop, const char *set, size_t count) {
-  if (from == stop)
-    return stop;
-  if (count == 1) {
-    void *hit = std::memchr(from, set[0], static_cast<size_t>(stop - from));
-    return hit ? static_cast<char *>(hit) : stop;
-  }
-  return scanSet<true>(set, count, from, stop);
+  return scanSet<true>(from, stop, set, count);
 }
 
 } // namespace
