@@ -64,9 +64,10 @@ PasswdSummary passwdWithZString(const std::string &path) {
   file.read();
   ZString text = file.asZString();
   ZString colon(":");
+  ZString line; // one view for every line keeps its list's storage
   PasswdSummary summary;
   while (!text.eod()) {
-    ZString line = text.goeol();
+    line.setZString(text.goeol());
     std::vector<ZString> &fields = line.split(colon, 0);
     if (fields.size() != 7)
       continue;
