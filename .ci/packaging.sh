@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packaging checks: a shared g++ build and a static clang++ build with
-# warnings as errors and all their tests (the consumer projects among them,
-# against each build's install, build tree, brindle.pc and as a subproject);
+# warnings as errors and their tests (the consumer projects among them,
+# against each build's install, build tree and brindle.pc, and in the static
+# one as a subproject);
 # the Debian package and archive, and the find_package consumer built against
 # the package's unpacked contents; and the API reference. Fails on the first
 # failure or warning.
@@ -39,19 +40,27 @@ step() {
 }
 
 # The library with its tests and demo, built and tested.
-# Arguments: name, compiler, value of BUILD_SHARED_LIBS.
+# Arguments: name, compiler, value of BUILD_SHARED_LIBS, and the tests left
+# out because another tree of the run already runs them alike.
 library() {
-  local name=$1 compiler=$2 shared=$3
+  local name=$1 compiler=$2 shared=$3 elsewhere=$4
+  # No debug information, which only slows the build down here, and no
+  # code-generation check, which the test preset's tree runs with the same
+  # compilers.
   step "$name-configure" cmake -S . -B "$out/$name" -G Ninja -Werror=dev \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-    -DBUILD_SHARED_LIBS="$shared" -DBRINDLE_WERROR=ON
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_SHARED_LIBS="$shared" \
+    -DBRINDLE_WERROR=ON -DBRINDLE_CODEGEN_CHECK=OFF
   step "$name-build" cmake --build "$out/$name" -j "$jobs"
   step "$name-test" ctest --test-dir "$out/$name" -j "$jobs" --output-on-failure \
-    --no-tests=error
+    --no-tests=error -E "$elsewhere"
 }
 
-library gcc-shared g++ ON
-library clang-static clang++ OFF
+# The consumers that build brindle from source check its CMake as a
+# subproject, which the test preset's tree and the static build check; the
+# ones that must reject an internal header do so whatever the compiler.
+library gcc-shared g++ ON '^Consumer\.(AddSubdirectory|FetchContent)'
+library clang-static clang++ OFF '^Consumer\.AddSubdirectory\.Rejects\.'
 
 # The Debian package and archive as the README builds them.
 rm -f build/package/*.deb build/package/*.tar.gz

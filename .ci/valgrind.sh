@@ -71,10 +71,11 @@ if ((${#programs[@]} == 0)); then
   exit 2
 fi
 
-failed=()
-for program in "${programs[@]}"; do
+# Runs one program under memcheck; its verdict goes to valgrind-<name>.status.
+memcheck() {
+  local program=$1 name start
   name=$(basename "$program")
-  arguments=()
+  local arguments=()
   [[ $name == *Test ]] && arguments=(--gtest_filter="-$heavy" --gtest_brief=1)
   start=$SECONDS
   # A test program that replaces operator new keeps its own: valgrind still
@@ -84,11 +85,28 @@ for program in "${programs[@]}"; do
        --soname-synonyms=somalloc=nouserintercepts --suppressions="$suppressions" \
        "$program" "${arguments[@]}" >"$build/valgrind-$name.log" 2>&1; then
     echo "valgrind: $name clean ($((SECONDS - start)) s)"
+    echo clean >"$build/valgrind-$name.status"
   else
     echo "valgrind: $name FAILED ($((SECONDS - start)) s); its output:"
     tail -n 60 "$build/valgrind-$name.log"
-    failed+=("$name")
+    echo failed >"$build/valgrind-$name.status"
   fi
+}
+
+# Valgrind runs each program on one core; the programs run side by side, as
+# many at a time as the machine has cores.
+workers=$(nproc)
+for program in "${programs[@]}"; do
+  rm -f "$build/valgrind-$(basename "$program").status"
+  memcheck "$program" &
+  while (($(jobs -rp | wc -l) >= workers)); do wait -n; done
+done
+wait
+
+failed=()
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  [[ $(cat "$build/valgrind-$name.status" 2>/dev/null) == clean ]] || failed+=("$name")
 done
 
 if ((${#failed[@]} > 0)); then
