@@ -37,6 +37,9 @@ heavy+=':IntegerLocale.*Thread*'
 # the test forks): likewise far past their alarms under valgrind.
 heavy+=':LogFork.ForkFromASignalHandler*'
 heavy+=':LogFork.ChildrenLogWhenForkedWhileAnotherThread*'
+# A timer every 200 us whose handler scans: under valgrind the handler takes
+# longer than the period, so the signals alone keep the program busy.
+heavy+=':*KeptSets.ThreadsAndASignalHandler*'
 
 # File's buffer is asked for an impossible size on purpose, to test the
 # failure path; valgrind would report the size itself as an error, as a
