@@ -27,6 +27,7 @@ fi
 # 800 000 log lines from 16 threads, and 300 forks each while 8 threads log:
 # minutes under valgrind, seconds natively.
 heavy='LogStress.ManyThreadsDeliverEveryLineWholeAndInThreadOrder'
+heavy+=':LogStress.ReregisteringWhileLoggingLosesAndDuplicatesNoLine'
 heavy+=':LogFork.ChildrenLogWhileEightThreadsLog*'
 # asInteger beside threads that spin (switching the global locale, or parsing
 # while the test forks): valgrind runs one thread at a time, so these outlast
