@@ -75,6 +75,10 @@ if ((${#programs[@]} == 0)); then
   exit 2
 fi
 
+# Seconds one program may run under memcheck; the slowest takes well under a
+# minute on a loaded two-core machine.
+program_seconds=300
+
 # Runs one program under memcheck; its verdict goes to valgrind-<name>.status.
 memcheck() {
   local program=$1 name start
@@ -84,7 +88,15 @@ memcheck() {
   start=$SECONDS
   # A test program that replaces operator new keeps its own: valgrind still
   # sees every block through the malloc underneath.
-  if valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible \
+  #
+  # Valgrind runs one thread at a time. Without fair scheduling, a thread
+  # that never blocks can keep the others from ever starting (a test whose
+  # threads log until another thread has changed the locale then spins for
+  # ever), and a program's own alarm need not be delivered to it either: so
+  # threads take turns, and each program has a bound of its own.
+  if timeout --kill-after=10 "$program_seconds" \
+       valgrind --quiet --fair-sched=yes \
+       --leak-check=full --show-leak-kinds=definite,indirect,possible \
        --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1 \
        --soname-synonyms=somalloc=nouserintercepts --suppressions="$suppressions" \
        "$program" "${arguments[@]}" >"$build/valgrind-$name.log" 2>&1; then
