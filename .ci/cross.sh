@@ -2,7 +2,7 @@
 # Cross-builds the library, the demo and the unit tests for 64-bit Arm
 # (aarch64, little-endian) and IBM Z (s390x, big-endian) with Debian's cross
 # compilers, and runs every test under qemu-user. GoogleTest is built for
-# each target from the sources libgtest-dev ships.
+# each target once per machine (tools/install-cross-googletest.sh).
 #
 #   .ci/cross.sh                 both targets
 #   .ci/cross.sh s390x-linux-gnu one of them
@@ -38,27 +38,12 @@ for target in "${targets[@]}"; do
   echo "-- $target"
   toolchain="$PWD/cmake/toolchains/$target.cmake"
   out="build/cross/$target"
-  gtest="$PWD/$out/googletest"
-  mkdir -p "$out"
-
-  cmake -S /usr/src/googletest -B "$out/googletest-build" -G Ninja \
-    --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
-    -DCMAKE_INSTALL_PREFIX="$gtest" -DCMAKE_INSTALL_LIBDIR=lib \
-    >"$out/googletest.log" 2>&1 || {
-    cat "$out/googletest.log"
-    echo "cross: configuring GoogleTest for $target failed"
-    exit 1
-  }
-  cmake --build "$out/googletest-build" --target install >>"$out/googletest.log" 2>&1 || {
-    cat "$out/googletest.log"
-    echo "cross: building GoogleTest for $target failed"
-    exit 1
-  }
+  gtest=$(tools/install-cross-googletest.sh "$target")
 
   cmake -S . -B "$out/brindle" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBRINDLE_WERROR=ON \
     -DBRINDLE_BUILD_TESTS=ON -DBRINDLE_BUILD_DEMO=ON \
-    -DGTest_DIR="$gtest/lib/cmake/GTest"
+    -DGTest_DIR="$gtest"
   cmake --build "$out/brindle"
   ctest --test-dir "$out/brindle" -j "$jobs" --output-on-failure \
     --no-tests=error --timeout 600 -E '^(Consumer\.|ReadmeTour\.Checker$)'

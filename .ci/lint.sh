@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 out=build/lint
 jobs=2
 
-for tool in clang++ clang-tidy run-clang-tidy cppcheck cmake ninja; do
+for tool in clang++ clang-tidy run-clang-tidy cppcheck cmake ninja python3; do
   command -v "$tool" >/dev/null || { echo "lint: $tool is missing"; exit 1; }
 done
 
@@ -27,11 +27,26 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   exit 1
 }
 
+# Each source file once. The fuzz targets compile the library's sources a
+# second time, instrumented, and two README programs share one file; both
+# tools analyse every command a file has, so a file with two would be
+# analysed twice, which costs a fifth of the run and finds nothing new.
+mkdir -p "$out/once"
+python3 - "$out/compile_commands.json" "$out/once/compile_commands.json" <<'PY'
+import json, sys
+seen, once = set(), []
+for command in json.load(open(sys.argv[1])):
+    if command["file"] not in seen:
+        seen.add(command["file"])
+        once.append(command)
+json.dump(once, open(sys.argv[2], "w"), indent=1)
+PY
+
 # The project's own translation units; the compile commands list no other.
 ours="$PWD/(src|demo|tests|bench|fuzz)/"
 
 echo "-- clang-tidy"
-run-clang-tidy -p "$out" -quiet -j "$jobs" "$ours" >"$out/clang-tidy.log" 2>&1 || {
+run-clang-tidy -p "$out/once" -quiet -j "$jobs" "$ours" >"$out/clang-tidy.log" 2>&1 || {
   grep -E -A3 '(warning|error):' "$out/clang-tidy.log" || cat "$out/clang-tidy.log"
   echo "lint: clang-tidy found the above"
   exit 1
@@ -48,7 +63,7 @@ echo "-- cppcheck"
 cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ \
   --enable=warning,style,performance,portability --inline-suppr \
   --library=googletest --library=.ci/cppcheck-gtest.cfg \
-  --project="$out/compile_commands.json" \
+  --project="$out/once/compile_commands.json" \
   -i "$PWD/build" \
   --suppress=missingIncludeSystem --suppress=noExplicitConstructor \
   --suppress=passedByValue --suppress=unusedScopedObject \

@@ -57,10 +57,12 @@ library() {
 }
 
 # The consumers that build brindle from source check its CMake as a
-# subproject, which the test preset's tree and the static build check; the
-# ones that must reject an internal header do so whatever the compiler.
+# subproject: the test preset's tree runs them all, the static build the
+# one that add_subdirectory's it with clang++ (FetchContent reaches the same
+# CMake code); the ones that must reject an internal header do so whatever
+# the compiler.
 library gcc-shared g++ ON '^Consumer\.(AddSubdirectory|FetchContent)'
-library clang-static clang++ OFF '^Consumer\.AddSubdirectory\.Rejects\.'
+library clang-static clang++ OFF '^Consumer\.(AddSubdirectory\.Rejects\.|FetchContent$)'
 
 # The Debian package and archive as the README builds them.
 rm -f build/package/*.deb build/package/*.tar.gz

@@ -62,6 +62,13 @@ const bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
 const bool kUnderAddressSanitizer = false;
 #endif
 
+// Forks of each test that forks again and again beside threads at work.
+// Under AddressSanitizer a fork copies the page tables of its shadow memory
+// and takes some 80 ms with eight threads about; that build is here for
+// memory errors, which a third of the forks meet alike, while the native,
+// ThreadSanitizer and emulated runs hunt the races with all of them.
+const int kForks = kUnderAddressSanitizer ? 100 : 300;
+
 pid_t forkProcess() { return ::fork(); }
 // Children made without the fork handlers of the C library.
 pid_t forkWithoutHandlers() { return ::_Fork(); }
@@ -236,7 +243,7 @@ void forkWhileEightThreadsLog(const std::locale &locale) {
   ScopedGlobalLocale global(locale);
   LastLineListener listener;
   BackgroundLoggers loggers(8);
-  for (int fork = 0; fork < 300; ++fork) {
+  for (int fork = 0; fork < kForks; ++fork) {
     std::string outcome = inChild(forkProcess, [&] {
       listener.last.clear();
       Log(brindle::LOG_INFO) << "child " << 1234567;
@@ -377,7 +384,7 @@ long linesReading(const CapturingListener &listener, const std::string &text) {
 } // namespace
 
 TEST(LogFork, ForkFromASignalHandlerReturnsWhateverTheThreadWasDoing) {
-  EXPECT_EQ(inChild(forkProcess, [] { return forksFromHandlersOfALoggingThread(300); }),
+  EXPECT_EQ(inChild(forkProcess, [] { return forksFromHandlersOfALoggingThread(kForks); }),
             kChildPassed);
 }
 
@@ -480,6 +487,6 @@ TEST(LogFork, ChildrenLogWhenForkedWhileAnotherThreadUsesTheGlobalLocale) {
   };
   for (const Peer &peer : peers) {
     SCOPED_TRACE(peer.name);
-    forkWhilePeerIsStopped(peer.use, 300);
+    forkWhilePeerIsStopped(peer.use, kForks);
   }
 }
