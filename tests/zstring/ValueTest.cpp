@@ -437,14 +437,23 @@ TEST(IntegerLocale, ReadsByOneLocaleOrTheOtherWhileAThreadSwitchesThem) {
 
 TEST(IntegerLocale, AChildForkedWhileThreadsParseReadsNumbersAtOnce) {
   ScopedAlarm bounded(60);
+  const int kParsers = 3;
   std::atomic<bool> done{false};
+  std::atomic<int> atWork{0};
   std::vector<std::thread> parsers;
-  for (int n = 0; n < 3; ++n)
-    parsers.emplace_back([&done] {
+  for (int n = 0; n < kParsers; ++n)
+    parsers.emplace_back([&done, &atWork] {
       ZString number("12345");
+      EXPECT_EQ(number.asInteger(), 12345);
+      ++atWork;
       while (!done.load(std::memory_order_relaxed))
         ASSERT_EQ(number.asInteger(), 12345);
     });
+  // Every parser has made its first call before the first fork: under a
+  // sanitizer, a child forked while a new thread makes its first allocations
+  // may wait for ever on a lock of the sanitizer's allocator.
+  while (atWork.load() < kParsers)
+    std::this_thread::yield();
   for (int child = 0; child < 20; ++child)
     EXPECT_EQ(
         inChild(::fork, [] { return ZString("-1,000").asInteger() == -1; }),
