@@ -317,9 +317,6 @@ char *ZString::lineEndOrCr(char *from, char *stop) {
 ZString::PieceEnd ZString::lineAfterCr(char *first, char *stop) {
   if (!first)
     return {stop, stop};
-  // The usual CR is the one right before the LF, which then ends the line.
-  if (stop - first > 1 && first[1] == '\n')
-    return {first, first + 2};
   char *lf = detail::scan::findByte(first, stop, '\n');
   return {cutAtMetCr(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }
