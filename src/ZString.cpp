@@ -311,7 +311,7 @@ int ZString::find(ZString comparator) {
 char *ZString::lineEndOrCr(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
-  return detail::scan::findEither(from, stop, '\n', '\r');
+  return detail::scan::findLineBreak(from, stop);
 }
 
 ZString::PieceEnd ZString::lineAfterCr(char *first, char *stop) {
