@@ -311,15 +311,12 @@ int ZString::find(ZString comparator) {
 char *ZString::lineEndOrCr(char *from, char *stop) {
   // Every LF is tested, so the first one ends the line; a CR before it only
   // moves the line's end.
-  return detail::scan::findEither(from, stop, '\n', '\r');
+  return detail::scan::findLineBreak(from, stop);
 }
 
 ZString::PieceEnd ZString::lineAfterCr(char *first, char *stop) {
   if (!first)
     return {stop, stop};
-  // The usual CR is the one right before the LF, which then ends the line.
-  if (stop - first > 1 && first[1] == '\n')
-    return {first, first + 2};
   char *lf = detail::scan::findByte(first, stop, '\n');
   return {cutAtMetCr(first, lf ? lf : stop), lf ? lf + 1 : stop};
 }

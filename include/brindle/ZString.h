@@ -385,8 +385,8 @@ private:
   // The first LF or CR of [from, stop), or null: where goeol()'s line
   // ends when it is an LF, as it is in most lines.
   static char *lineEndOrCr(char *from, char *stop);
-  // The rest of goeol()'s line once lineEndOrCr() has found a CR at `first`,
-  // or nothing (`first` null).
+  // The rest of goeol()'s line once lineEndOrCr() has found a CR at `first`
+  // that is not the CR of a CR LF, or nothing (`first` null).
   static PieceEnd lineAfterCr(char *first, char *stop);
   // The container at `from`, as getContainer() takes it.
   static PieceEnd containerAt(char *from, char *stop);
@@ -743,8 +743,13 @@ inline ZString ZString::goeol() {
   char *start = cursor;
   char *stop = end();
   char *first = lineEndOrCr(start, stop);
-  PieceEnd line = first && *first == '\n' ? PieceEnd{first, first + 1}
-                                          : lineAfterCr(first, stop);
+  PieceEnd line;
+  if (first && *first == '\n')
+    line = {first, first + 1};
+  else if (first && stop - first > 1 && first[1] == '\n')
+    line = {first, first + 2}; // the usual CR, that of a CR LF
+  else
+    line = lineAfterCr(first, stop);
   cursor = line.next;
   return ZString(start, static_cast<size_t>(line.end - start));
 }

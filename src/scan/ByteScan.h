@@ -35,7 +35,8 @@ struct ScanKernels {
   constexpr explicit ScanKernels(Level /*tag*/)
       : level(Level::kLevel), skipMembers(Level::skipMembers),
         findMember(Level::findMember), findBytes(Level::findBytes),
-        findEither(Level::findEither), findEveryByte(Level::findEveryByte) {}
+        findEither(Level::findEither), findLineBreak(Level::findLineBreak),
+        findEveryByte(Level::findEveryByte) {}
 
   ScanLevel level;
   // The first byte that is not a member of the set, or stop. The set is
@@ -49,6 +50,9 @@ struct ScanKernels {
                      size_t n);
   // The first byte that equals `a` or `b`; null when none does.
   char *(*findEither)(char *from, const char *stop, char a, char b);
+  // The first LF or CR; null when none is. findEither with the two bytes
+  // known when compiling, for the search every line makes.
+  char *(*findLineBreak)(char *from, const char *stop);
   // The first `max` positions of `byte`, in order, written to `found`;
   // returns how many there are.
   size_t (*findEveryByte)(char *from, const char *stop, char byte, char **found,
@@ -110,6 +114,11 @@ inline char *findEither(char *from, char *stop, char a, char b) {
   if (a == b)
     return findByte(from, stop, a);
   return kernels().findEither(from, stop, a, b);
+}
+
+// The first LF or CR; null when none is.
+inline char *findLineBreak(char *from, char *stop) {
+  return kernels().findLineBreak(from, stop);
 }
 
 // The first p with p + n <= stop where the n bytes at p equal the n bytes

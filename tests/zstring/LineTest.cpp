@@ -86,7 +86,8 @@ TEST_P(ZStringGoeol, OverRunsOfEveryLength) {
     const struct Ending {
       std::string after;
       ptrdiff_t consumed;
-    } endings[] = {{"", 0}, {"\nz", 1}, {"\r\nz", 2}, {"\rz", 2}};
+    } endings[] = {{"", 0},   {"\nz", 1},    {"\r\nz", 2},  {"\rz", 2},
+                   {"\r", 1}, {"\rz\nz", 3}, {"\r\r\nz", 3}};
     for (const auto &e : endings) {
       SCOPED_TRACE(printable(e.after));
       Scan line("", run + e.after);

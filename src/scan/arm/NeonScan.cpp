@@ -142,6 +142,10 @@ char *findEither(char *from, const char *stop, char a, char b) {
   return hit == end ? nullptr : hit;
 }
 
+char *findLineBreak(char *from, const char *stop) {
+  return findEither(from, stop, '\n', '\r');
+}
+
 } // namespace
 
 struct EntryPoints {
@@ -151,6 +155,7 @@ struct EntryPoints {
   static constexpr auto findMember = neon::findMember;
   static constexpr auto findBytes = portable::findBytes;
   static constexpr auto findEither = neon::findEither;
+  static constexpr auto findLineBreak = neon::findLineBreak;
   static constexpr auto findEveryByte = portable::findEveryByte;
 };
 

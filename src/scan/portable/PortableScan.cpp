@@ -482,6 +482,10 @@ char *findEither(char *from, const char *stop, char a, char b) {
   return other ? other : hit;
 }
 
+char *findLineBreak(char *from, const char *stop) {
+  return findEither(from, stop, '\n', '\r');
+}
+
 size_t findEveryByte(char *from, const char *stop, char byte, char **found,
                      size_t max) {
   size_t count = 0;
@@ -502,6 +506,7 @@ struct EntryPoints {
   static constexpr auto findMember = portable::findMember;
   static constexpr auto findBytes = portable::findBytes;
   static constexpr auto findEither = portable::findEither;
+  static constexpr auto findLineBreak = portable::findLineBreak;
   static constexpr auto findEveryByte = portable::findEveryByte;
 };
 

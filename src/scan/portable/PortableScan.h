@@ -54,6 +54,7 @@ struct DenseSearch {
 char *findLedByFirstByte(char *from, const char *stop, const char *needle,
                          size_t n, DenseSearch dense);
 char *findEither(char *from, const char *stop, char a, char b);
+char *findLineBreak(char *from, const char *stop);
 size_t findEveryByte(char *from, const char *stop, char byte, char **found,
                      size_t max);
 

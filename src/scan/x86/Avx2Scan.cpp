@@ -208,6 +208,7 @@ struct EntryPoints {
   static constexpr auto findMember = scanMembers<Lanes32, scanTable, true>;
   static constexpr auto findBytes = avx2::findBytes;
   static constexpr auto findEither = findEitherIn<Lanes32>;
+  static constexpr auto findLineBreak = findLineBreakIn<Lanes32>;
   static constexpr auto findEveryByte = avx2::findEveryByte;
 };
 

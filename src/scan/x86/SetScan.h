@@ -524,7 +524,8 @@ static char *scanMembers(char *from, char *stop, const char *set,
 // shorter than that to a string compare of the bytes read as firstAndLast
 // lays them out; the last vector ends flush at stop, over bytes passed.
 template <class Lanes>
-static char *findEitherIn(char *p, const char *stop, char a, char b) {
+__attribute__((always_inline)) static inline char *
+eitherIn(char *p, const char *stop, char a, char b) {
   const ptrdiff_t available = stop - p;
   if (available < kWindow) {
     if (available == 0)
@@ -536,7 +537,7 @@ static char *findEitherIn(char *p, const char *stop, char a, char b) {
     return at < available ? p + at : nullptr;
   }
   if (Lanes::kWidth > 16 && available < Lanes::kWidth)
-    return findEitherIn<Lanes16>(p, stop, a, b);
+    return eitherIn<Lanes16>(p, stop, a, b);
   const char bytes[] = {a, b};
   const FewMembers<Lanes, 2> either(bytes);
   char *last = p + (available - Lanes::kWidth);
@@ -545,6 +546,19 @@ static char *findEitherIn(char *p, const char *stop, char a, char b) {
       return p + __builtin_ctz(hits);
   uint32_t hits = either.membersAt(last);
   return hits ? last + __builtin_ctz(hits) : nullptr;
+}
+
+// The level's entry point for any two bytes.
+template <class Lanes>
+static char *findEitherIn(char *p, const char *stop, char a, char b) {
+  return eitherIn<Lanes>(p, stop, a, b);
+}
+
+// The same for the LF and CR of every line, their vectors built from
+// constants.
+template <class Lanes>
+static char *findLineBreakIn(char *p, const char *stop) {
+  return eitherIn<Lanes>(p, stop, '\n', '\r');
 }
 
 } // namespace BRINDLE_X86_LEVEL

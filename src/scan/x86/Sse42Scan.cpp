@@ -40,6 +40,7 @@ struct EntryPoints {
   static constexpr auto findMember = scanMembers<Lanes16, scanTable, true>;
   static constexpr auto findBytes = portable::findBytes;
   static constexpr auto findEither = findEitherIn<Lanes16>;
+  static constexpr auto findLineBreak = findLineBreakIn<Lanes16>;
   static constexpr auto findEveryByte = portable::findEveryByte;
 };
 
