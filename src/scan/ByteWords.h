@@ -66,7 +66,8 @@ inline Word equalBytes(Word word, Word byte) {
 
 // The offset of the first flagged byte; `flags` holds at least one flag.
 inline size_t firstFlagged(Word flags) {
-  return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+  // Through unsigned, which widens for free, where int would sign-extend.
+  return static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
 }
 
 } // namespace words
