@@ -59,9 +59,12 @@ inline Word nonZeroBytes(Word word) {
   return (((word & kLow7) + kLow7) | word) & kHigh;
 }
 
-// A flag on each byte of `word` that equals the byte repeated in `byte`.
+// A flag on each byte of `word` that equals the byte repeated in `byte`: the
+// top bits of nonZeroBytes, inverted, with the low seven bits set before the
+// inversion clears them, so that one constant serves both.
 inline Word equalBytes(Word word, Word byte) {
-  return nonZeroBytes(word ^ byte) ^ kHigh;
+  const Word x = word ^ byte;
+  return ~((((x & kLow7) + kLow7) | x) | kLow7);
 }
 
 // The offset of the first flagged byte; `flags` holds at least one flag.
