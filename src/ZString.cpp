@@ -45,6 +45,28 @@ void reserveMore(std::vector<ZString> &list, size_t extra) {
     list.reserve(std::max(needed, 2 * list.capacity()));
 }
 
+// Appends to `sections` the sections of [from, stop) cut at `delimiter`, at
+// most `cuts` times, the cuts sought in batches.
+void appendSections(std::vector<ZString> &sections, char *from, char *stop,
+                    const detail::scan::Needle &delimiter, size_t cuts) {
+  size_t width = delimiter.getWidth();
+  detail::scan::findCuts(
+      from, stop, delimiter, cuts, [&](char *const *hits, size_t found) {
+        // this batch and the last section
+        reserveMore(sections, found + 1);
+        for (size_t i = 0; i < found; ++i) {
+          sections.emplace_back(from, static_cast<size_t>(hits[i] - from));
+          from = hits[i] + width;
+        }
+      });
+  sections.emplace_back(from, static_cast<size_t>(stop - from));
+}
+
+// Drops the sections from `first` to the end of the list.
+void dropFrom(std::vector<ZString> &sections, const ZString *first) {
+  sections.erase(sections.begin() + (first - sections.data()), sections.end());
+}
+
 bool pointerBefore(const char *a, const char *b) {
   return std::less<const char *>()(a, b);
 }
@@ -191,29 +213,58 @@ bool ZString::operator!=(const ZString &valuex) const {
 
 // --- Splitting ---------------------------------------------------------------
 
+// Inline in split(), so that the short split pays for one call, not two.
+__attribute__((always_inline)) inline char *
+ZString::splitOverOldSections(std::vector<ZString> &sections, char *from,
+                              char *stop, char byte, size_t &cuts) {
+  // A section that owns nothing is all in these three fields.
+  auto aim = [](ZString &section, char *start, const char *sectionEnd) {
+    section.data = start;
+    section.cursor = start;
+    section.length = static_cast<size_t>(sectionEnd - start);
+  };
+  ZString *const first = sections.data();
+  ZString *const oldEnd = first + sections.size();
+  ZString *const lastCut = first + std::min(sections.size(), cuts);
+  ZString *next = first;
+  char *rest = from;
+  detail::scan::forEachByte(from, stop, byte, [&](char *hit) {
+    if (next == lastCut || next->ownsStorage())
+      return false;
+    aim(*next++, rest, hit);
+    rest = hit + 1;
+    return true;
+  });
+  cuts -= static_cast<size_t>(next - first);
+  bool lastFits = next != oldEnd && !next->ownsStorage();
+  if (lastFits)
+    aim(*next++, rest, stop);
+  if (next != oldEnd)
+    dropFrom(sections, next);
+  return lastFits ? nullptr : rest;
+}
+
 std::vector<ZString> &ZString::split(const ZString &delimiter, size_t maxSize) {
-  // Read the delimiter first: it may be one of the sections cleared below.
+  // Read the delimiter first: it may be one of the sections replaced below.
   size_t width = delimiter.getLength();
   const char *needle = delimiter.getData();
-  list.clear();
   if (length == 0) {
+    list.clear();
     list.emplace_back("");
     return list;
   }
   size_t cuts = maxSize == 0 ? detail::kDefaultSplitCuts : maxSize;
   char *stop = end();
   // Bytes before the cursor belong to no section.
-  char *start = cursor;
-  detail::scan::findCuts(
-      start, stop, detail::scan::Needle(needle, width), cuts,
-      [&](char *const *hits, size_t found) {
-        reserveMore(list, found + 1); // this batch and the last section
-        for (size_t i = 0; i < found; ++i) {
-          list.emplace_back(start, static_cast<size_t>(hits[i] - start));
-          start = hits[i] + width;
-        }
-      });
-  list.emplace_back(start, static_cast<size_t>(stop - start));
+  char *rest = cursor;
+  if (width == 1 &&
+      static_cast<size_t>(stop - rest) <= detail::kShortSplitBytes) {
+    rest = splitOverOldSections(list, rest, stop, *needle, cuts);
+  } else {
+    list.clear();
+  }
+  if (rest)
+    appendSections(list, rest, stop, detail::scan::Needle(needle, width), cuts);
   cursor = data;
   return list;
 }

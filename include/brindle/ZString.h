@@ -325,6 +325,15 @@ private:
               const ZString *first, size_t count,
               const std::vector<char *> *sourceStack);
 
+  // The first sections of a split of [from, stop) at `byte`, at most `cuts`
+  // cuts, written in one pass over the leading sections of `sections` that
+  // own no storage; the old sections after the last one written go. Returns
+  // null when that was the whole split. Otherwise the list ran out of such
+  // sections: it holds those written, `cuts` is lowered by the cuts made,
+  // and the bytes left to cut begin at the pointer returned.
+  static char *splitOverOldSections(std::vector<ZString> &sections, char *from,
+                                    char *stop, char byte, size_t &cuts);
+
   // Storage apart from the view, for its list while out-of-line code works
   // on it there.
   struct ListRoom {

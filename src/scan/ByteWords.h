@@ -59,14 +59,18 @@ inline Word nonZeroBytes(Word word) {
   return (((word & kLow7) + kLow7) | word) & kHigh;
 }
 
-// A flag on each byte of `word` that equals the byte repeated in `byte`.
+// A flag on each byte of `word` that equals the byte repeated in `byte`: the
+// top bits of nonZeroBytes, inverted, with the low seven bits set before the
+// inversion clears them, so that one constant serves both.
 inline Word equalBytes(Word word, Word byte) {
-  return nonZeroBytes(word ^ byte) ^ kHigh;
+  const Word x = word ^ byte;
+  return ~((((x & kLow7) + kLow7) | x) | kLow7);
 }
 
 // The offset of the first flagged byte; `flags` holds at least one flag.
 inline size_t firstFlagged(Word flags) {
-  return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+  // Through unsigned, which widens for free, where int would sign-extend.
+  return static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
 }
 
 } // namespace words

@@ -8,6 +8,7 @@
 // cursor goes. Internal, like the rest of the scan layer.
 
 #include "scan/ByteScan.h"
+#include "scan/ByteWords.h"
 #include "scan/SplitLimits.h"
 
 #include <algorithm>
@@ -23,6 +24,61 @@ namespace scan {
 // sought `width` bytes after it. Written to `found`; returns how many.
 size_t findEveryString(char *from, char *stop, const char *needle, size_t n,
                        size_t width, char **found, size_t max);
+
+// Calls take(p) for each byte p of the word at `base` that `flags` marks,
+// in order, until take returns false; returns false when it did.
+template <class Take>
+__attribute__((always_inline)) inline bool
+takeFlagged(char *base, words::Word flags, Take &take) {
+  for (; flags; flags &= flags - 1)
+    if (!take(base + words::firstFlagged(flags)))
+      return false;
+  return true;
+}
+
+// The flags of `byte` among the fewer than eight bytes of [from, stop) that
+// end the range [floor, stop): taken from the last word of the range when
+// it has one, its first bytes, tested already, unflagged; otherwise from
+// the bytes gathered one by one. `base` gets the word's first byte.
+inline words::Word lastBytesFlags(const char *floor, char *from,
+                                  const char *stop, words::Word each,
+                                  char *&base) {
+  using words::Word;
+  const auto left = static_cast<size_t>(stop - from);
+  if (static_cast<size_t>(stop - floor) >= words::kWordBytes) {
+    auto tested = static_cast<unsigned>(words::kWordBytes - left);
+    base = from - tested;
+    return words::equalBytes(words::loadWord(base), each) &
+           (~Word{0} << (8 * tested));
+  }
+  base = from;
+  Word word = 0;
+  for (size_t j = 0; j < left; ++j)
+    word |= Word{static_cast<unsigned char>(from[j])} << (8 * j);
+  return words::equalBytes(word, each) & ((Word{1} << (8 * left)) - 1);
+}
+
+// Calls take(p) for each p of [from, stop) where *p is `byte`, in order,
+// until take returns false. The bytes are tested eight at a time in the
+// caller's code: for a short split, whose sections are a few bytes long,
+// where a call for each would cost more than its bytes.
+template <class Take>
+__attribute__((always_inline)) inline void forEachByte(char *from, char *stop,
+                                                       char byte, Take take) {
+  const words::Word each = words::repeated(byte);
+  char *p = from;
+  if (static_cast<size_t>(stop - from) >= words::kWordBytes) {
+    for (const char *lastWord = stop - words::kWordBytes; p <= lastWord;
+         p += words::kWordBytes)
+      if (!takeFlagged(p, words::equalBytes(words::loadWord(p), each), take))
+        return;
+  }
+  if (p == stop)
+    return;
+  char *base;
+  words::Word flags = lastBytesFlags(from, p, stop, each, base);
+  takeFlagged(base, flags, take);
+}
 
 // The `width` bytes of a delimiter or needle, sought as strncmp compares
 // them. strncmp stops at a zero byte both sides hold, so only the needle's

@@ -12,6 +12,12 @@ namespace brindle::detail {
 // limit".
 inline constexpr size_t kDefaultSplitCuts = 255;
 
+// The longest view, counted from its cursor, that a split at a single byte
+// cuts in one pass, writing each section over an old one of its list; a
+// longer view, or a list that runs out of old sections, has its cuts sought
+// in batches.
+inline constexpr size_t kShortSplitBytes = 256;
+
 } // namespace brindle::detail
 
 #endif

@@ -1,7 +1,8 @@
 // split: the table of cuts at a delimiter up to a limit, where sections
 // point and how long they last, and the sweep against the plain split from
-// every cursor, at each scan level. Views and delimiters end flush with a
-// guard page, so a read past the end of either faults.
+// every cursor and over one view split again and again, at each scan level.
+// Views and delimiters end flush with a guard page, so a read past the end
+// of either faults.
 
 #include "GuardedBytes.h"
 #include "PlainReference.h"
@@ -271,4 +272,70 @@ TEST_P(DifferentialSplit, DelimitersAtBothEndsAndInLongRuns) {
   };
   for (const Case &c : cases)
     ASSERT_NO_FATAL_FAILURE(expectSameSplit(c.text, c.delimiter, 0, c.maxSize));
+}
+
+namespace {
+
+// Leaves some sections owning storage, as a caller's loop may: a terminated
+// copy, a saved cursor, or sections of their own; and moves the cursor of
+// some that own nothing.
+void giveSomeSectionsStorage(std::vector<ZString> &sections, Random &random) {
+  for (ZString &section : sections) {
+    switch (below(random, 6)) {
+    case 0: section.c_str(); break;
+    case 1: section.push(); break;
+    case 2: section.split(":", 0); break;
+    case 3: section.incrementCursor(1); break;
+    default: // most own nothing
+      break;
+    }
+  }
+}
+
+} // namespace
+
+// One view split again and again, as a loop over records splits it: each
+// split writes over the sections of the one before, which may be fewer,
+// more, or owners of storage, with views from the cursor on both sides of
+// the length that a one-byte split cuts in one pass, and of the eight bytes
+// its search tests at once. The bytes end flush with a guard page, or begin
+// flush with one, so a read past either end faults.
+TEST_P(DifferentialSplit, OneViewSplitAgainAndAgain) {
+  using brindle::detail::kShortSplitBytes;
+  const size_t lengths[] = {0,
+                            1,
+                            7,
+                            8,
+                            9,
+                            kShortSplitBytes - 1,
+                            kShortSplitBytes,
+                            kShortSplitBytes + 1,
+                            2 * kShortSplitBytes};
+  const size_t limits[] = {0, 1, 3, 1000};
+  Random random(7117);
+  ZString view;
+  for (int trial = 0; trial < 600; ++trial) {
+    size_t length = below(random, 3) == 0
+                        ? lengths[below(random, std::size(lengths))]
+                        : randomLength(random, kShortSplitBytes + 40);
+    GuardedBytes bytes(
+        randomText(random, length, "ab", ":", below(random, 2) ? 0.3 : 0.02),
+        below(random, 2) ? Guard::after : Guard::before);
+    size_t cursor = below(random, length + 1);
+    size_t maxSize = limits[below(random, std::size(limits))];
+    view.setZString(bytes.view());
+    view.setCursor(view.getData() + cursor);
+    if (below(random, 8) == 0)
+      view.c_str();
+    const std::vector<ZString> &list = view.split(":", maxSize);
+    ASSERT_EQ(plain::split(bytes.data(), length, cursor, ":", 1, maxSize),
+              observedSplit(view, list))
+        << "trial " << trial << ", limit " << maxSize << ", over \""
+        << printable(std::string(bytes.data(), length)) << "\" from cursor "
+        << cursor;
+    for (const ZString &section : list)
+      ASSERT_TRUE(section.getList().empty()) << "trial " << trial;
+    // Before the bytes go, while the sections may still read them.
+    giveSomeSectionsStorage(view.getList(), random);
+  }
 }
