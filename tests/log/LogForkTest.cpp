@@ -68,6 +68,8 @@ const bool kUnderAddressSanitizer = false;
 // memory errors, which a third of the forks meet alike, while the native,
 // ThreadSanitizer and emulated runs hunt the races with all of them.
 const int kForks = kUnderAddressSanitizer ? 100 : 300;
+// Seconds each such loop may take before it counts as hung.
+const unsigned kForkLoopSeconds = 120;
 
 pid_t forkProcess() { return ::fork(); }
 // Children made without the fork handlers of the C library.
@@ -239,7 +241,7 @@ TEST(LogFork, ChildMadeWithoutForkHandlersLogsItsOwnThreadId) {
 // `locale` is the global locale meanwhile: one other than the classic one
 // has every stream that is made take the C++ library's locale lock.
 void forkWhileEightThreadsLog(const std::locale &locale) {
-  ScopedAlarm bound(120);
+  ScopedAlarm bound(kForkLoopSeconds);
   ScopedGlobalLocale global(locale);
   LastLineListener listener;
   BackgroundLoggers loggers(8);
@@ -384,7 +386,12 @@ long linesReading(const CapturingListener &listener, const std::string &text) {
 } // namespace
 
 TEST(LogFork, ForkFromASignalHandlerReturnsWhateverTheThreadWasDoing) {
-  EXPECT_EQ(inChild(forkProcess, [] { return forksFromHandlersOfALoggingThread(kForks); }),
+  // The forks take 7 s under ThreadSanitizer on two idle cores: the child
+  // has the bound of the other fork loops, not that of a single check.
+  EXPECT_EQ(inChild(
+                forkProcess,
+                [] { return forksFromHandlersOfALoggingThread(kForks); },
+                kForkLoopSeconds),
             kChildPassed);
 }
 
@@ -470,7 +477,7 @@ void forkWhilePeerIsStopped(const std::function<void()> &use, int times) {
 
 // Each peer asks for the global locale, which is not the classic one.
 TEST(LogFork, ChildrenLogWhenForkedWhileAnotherThreadUsesTheGlobalLocale) {
-  ScopedAlarm bound(120);
+  ScopedAlarm bound(kForkLoopSeconds);
   ScopedGlobalLocale global(groupingLocale());
   brindle::File sink("/dev/null", O_WRONLY, 0);
   struct Peer {

@@ -38,6 +38,7 @@ const unsigned kChildSeconds = 10;
 struct StartedChild {
   pid_t id;
   int verdict;
+  unsigned seconds; ///< the child's alarm
 };
 
 // The bytes a child writes on its pipe.
@@ -51,7 +52,7 @@ inline std::string waitForChild(StartedChild child) {
   if (child.id < 0)
     return "not made";
   auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::seconds(kChildSeconds + 5);
+                  std::chrono::seconds(child.seconds + 5);
   int status = 0;
   pid_t waited;
   while ((waited = ::waitpid(child.id, &status, WNOHANG)) == 0) {
@@ -82,19 +83,20 @@ inline std::string waitForChild(StartedChild child) {
 }
 
 // Makes a child with `makeChild` (fork() or anything that returns like it)
-// and runs `check` in it, under its alarm. The child tells the result on a
+// and runs `check` in it, under an alarm of `seconds`. The child tells the result on a
 // pipe and ends itself by SIGKILL, running nothing of the parent's on its way
 // out: not even a sanitizer's or valgrind's exit checks, which would report
 // the parent's other threads and their heap as the child's own. The pipe
 // closes if the child replaces its program, whose exit status then counts.
 template <typename MakeChild, typename Check>
-StartedChild startChild(MakeChild makeChild, Check check) {
+StartedChild startChild(MakeChild makeChild, Check check,
+                        unsigned seconds = kChildSeconds) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-    return {-1, -1};
+    return {-1, -1, seconds};
   pid_t child = makeChild();
   if (child == 0) {
-    ::alarm(kChildSeconds);
+    ::alarm(seconds);
     char verdict = check() ? kCheckPassed : kCheckFailed;
     ssize_t written = ::write(ends[1], &verdict, 1);
     (void)written;
@@ -103,16 +105,17 @@ StartedChild startChild(MakeChild makeChild, Check check) {
   ::close(ends[1]);
   if (child < 0) {
     ::close(ends[0]);
-    return {-1, -1};
+    return {-1, -1, seconds};
   }
-  return {child, ends[0]};
+  return {child, ends[0], seconds};
 }
 
 // Runs `check` in a child made by `makeChild` as startChild does and returns
 // the child's outcome, kChildPassed when the check returned true.
 template <typename MakeChild, typename Check>
-std::string inChild(MakeChild makeChild, Check check) {
-  return waitForChild(startChild(makeChild, check));
+std::string inChild(MakeChild makeChild, Check check,
+                    unsigned seconds = kChildSeconds) {
+  return waitForChild(startChild(makeChild, check, seconds));
 }
 
 #endif
