@@ -105,12 +105,17 @@ void releaseGlobalLocaleUsersInParent() {
   forking = false;
 }
 
-// The child's one thread is the forking one; the records of the others are
-// free for threads the child starts.
+// The child's one thread is the forking one. The threads it lacks hold
+// nothing in it, though a record may show a hold: a thread that counted
+// itself in just after the fork looked, and was about to take the hold back
+// for the fork, when the process was copied. Their records are free for
+// threads the child starts.
 void releaseGlobalLocaleUsersInChild() {
   for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next)
-    if (users != ownUsers)
+    if (users != ownUsers) {
+      users->holds.store(0, std::memory_order_relaxed);
       users->owned.store(false, std::memory_order_relaxed);
+    }
   forkWaiting = false;
   forking = false;
 }

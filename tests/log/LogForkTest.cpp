@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
+#include "locale/GlobalLocaleUse.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
 #include <brindle/ZString.h>
@@ -237,6 +238,35 @@ TEST(LogFork, ChildMadeWithoutForkHandlersLogsItsOwnThreadId) {
   }
 }
 
+// A child made at the moment another thread counted itself in for a stream
+// (after the fork's handler looked at it, before it stepped back for the
+// fork) finds that thread's count in its copy of memory. The child lacks the
+// thread, which holds nothing there: the child forks again at once. The
+// moment is made here by a child of _Fork(), which runs no fork handlers,
+// while the other thread holds, and the library's child handler for the
+// locale hold run by hand, as fork() runs it.
+TEST(LogFork, AChildForksAgainWhateverCountsItsParentsOtherThreadsShowed) {
+  if (kUnderThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's state is half made in such a child";
+  std::atomic<bool> holding{false};
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    brindle::detail::locale::GlobalLocaleUse use;
+    holding = true;
+    while (!done)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!holding)
+    std::this_thread::yield();
+  std::string outcome = inChild(forkWithoutHandlers, [] {
+    brindle::detail::locale::releaseGlobalLocaleUsersInChild();
+    return inChild(forkProcess, [] { return true; }) == kChildPassed;
+  });
+  done = true;
+  holder.join();
+  EXPECT_EQ(outcome, kChildPassed);
+}
+
 // Forks again and again while eight threads log; every child logs at once.
 // `locale` is the global locale meanwhile: one other than the classic one
 // has every stream that is made take the C++ library's locale lock.
@@ -245,15 +275,23 @@ void forkWhileEightThreadsLog(const std::locale &locale) {
   ScopedGlobalLocale global(locale);
   LastLineListener listener;
   BackgroundLoggers loggers(8);
+  auto logsUnderOwnId = [&listener](const char *who) {
+    listener.last.clear();
+    Log(brindle::LOG_INFO) << who << ' ' << 1234567;
+    std::string ownId = " [" + std::to_string(syscall(SYS_gettid)) + "][";
+    std::ostringstream fresh;
+    fresh << "[INFO]  :" << who << ' ' << 1234567 << '\n';
+    return afterPrefix(listener.last) == fresh.str() &&
+           listener.last.find(ownId) != std::string::npos;
+  };
   for (int fork = 0; fork < kForks; ++fork) {
+    // The child forks in turn: the loggers it lacks hold nothing in it,
+    // whatever their part in the fork it came from.
     std::string outcome = inChild(forkProcess, [&] {
-      listener.last.clear();
-      Log(brindle::LOG_INFO) << "child " << 1234567;
-      std::string ownId = " [" + std::to_string(syscall(SYS_gettid)) + "][";
-      std::ostringstream fresh;
-      fresh << "[INFO]  :child " << 1234567 << '\n';
-      return afterPrefix(listener.last) == fresh.str() &&
-             listener.last.find(ownId) != std::string::npos;
+      return logsUnderOwnId("child") &&
+             inChild(forkProcess, [&] {
+               return logsUnderOwnId("grandchild");
+             }) == kChildPassed;
     });
     ASSERT_EQ(outcome, kChildPassed) << "fork " << fork;
   }
