@@ -21,8 +21,8 @@
 /// Cancellation is held during delivery: a thread cancelled before or while
 /// it delivers a line is cancelled at its next cancellation point after it.
 ///
-/// Processes: a child made by fork() may log at once, under any global
-/// locale, even when the fork came from inside a listener, while another
+/// Processes: a child made by fork() may log at once, and fork in turn,
+/// under any global locale, even when the fork came from inside a listener, while another
 /// thread was delivering or making a line, registering a sink or calling
 /// ZString::asInteger or asInteger64, or during the process's first line: the
 /// child's one thread holds the delivery lock as the forking thread held it,

@@ -1,5 +1,7 @@
 #include "locale/GlobalLocaleUse.h"
 
+#include "sync/Futex.h"
+
 #include <atomic>
 #include <sched.h>
 
@@ -27,8 +29,9 @@ std::atomic<GlobalLocaleUsers *> allUsers{nullptr};
 // A holder counts itself in and then looks for a waiting fork; a fork says
 // it waits and then looks at the counts, so that at least one of the two
 // sees the other. A waiting fork goes before new holders, so that threads
-// that log without pause cannot keep it out.
-std::atomic<bool> forkWaiting{false};
+// that log without pause cannot keep it out; they sleep until it is over.
+// 1 while a fork waits or is under way, else 0.
+std::atomic<unsigned> forkWaiting{0};
 
 // The calling thread's record, and whether it is forking. Trivial, so that
 // reaching them costs no initialisation check.
@@ -75,6 +78,13 @@ void dropHold(GlobalLocaleUsers &users) {
                     std::memory_order_release);
 }
 
+// Lets the holders that wait for the fork go on, in either process.
+void endFork() {
+  forkWaiting = 0;
+  detail::sync::futexWakeAll(forkWaiting);
+  forking = false;
+}
+
 } // namespace
 
 // A thread that holds already, or is forking, never waits: the fork waits
@@ -85,34 +95,37 @@ GlobalLocaleUse::GlobalLocaleUse() : users(ownRecord()) {
       return;
     dropHold(*users);
     while (forkWaiting.load())
-      sched_yield();
+      detail::sync::futexWait(forkWaiting, 1);
   }
 }
 
 GlobalLocaleUse::~GlobalLocaleUse() { dropHold(*users); }
 
+// The holds the fork waits for last as long as the making of a stream, so
+// the fork spins on them instead of sleeping.
 void waitOutGlobalLocaleUsers() {
   forking = true;
-  forkWaiting = true;
+  forkWaiting = 1;
   for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next)
     if (users != ownUsers)
       while (users->holds.load() != 0)
         sched_yield();
 }
 
-void releaseGlobalLocaleUsersInParent() {
-  forkWaiting = false;
-  forking = false;
-}
+void releaseGlobalLocaleUsersInParent() { endFork(); }
 
-// The child's one thread is the forking one; the records of the others are
-// free for threads the child starts.
+// The child's one thread is the forking one. The threads it lacks hold
+// nothing in it, though a record may show a hold: a thread that counted
+// itself in just after the fork looked, and was about to take the hold back
+// for the fork, when the process was copied. Their records are free for
+// threads the child starts.
 void releaseGlobalLocaleUsersInChild() {
   for (GlobalLocaleUsers *users = allUsers.load(); users; users = users->next)
-    if (users != ownUsers)
+    if (users != ownUsers) {
+      users->holds.store(0, std::memory_order_relaxed);
       users->owned.store(false, std::memory_order_relaxed);
-  forkWaiting = false;
-  forking = false;
+    }
+  endFork();
 }
 
 } // namespace locale

@@ -1,11 +1,9 @@
 #include "log/DeliveryLock.h"
 
+#include "sync/Futex.h"
+
 #include <atomic>
-#include <climits>
-#include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace brindle {
 
@@ -19,10 +17,6 @@ std::atomic<unsigned> lockWord{0};
 const unsigned kWaiting = 1u << 31;
 // Holds beyond the first by the owner. Read and written only by the owner.
 int extraHolds = 0;
-
-static_assert(sizeof(std::atomic<unsigned>) == sizeof(unsigned) &&
-                  std::atomic<unsigned>::is_always_lock_free,
-              "the lock word is a futex word");
 
 // The calling thread's number, never 0 and never kWaiting's bit; taken on
 // first use, kept for the thread's life and by a fork child's one thread.
@@ -40,17 +34,10 @@ unsigned threadNumber() {
   return ownNumber;
 }
 
-long futex(std::atomic<unsigned> &word, int operation, unsigned value) {
-#ifdef SYS_futex
-  const long call = SYS_futex;
-#else
-  const long call = SYS_futex_time64;
-#endif
-  return syscall(call, reinterpret_cast<unsigned *>(&word), operation, value,
-                 nullptr, nullptr, 0);
-}
-
 } // namespace
+
+using detail::sync::futexWait;
+using detail::sync::futexWakeOne;
 
 void Log::DeliveryLock::take() {
   unsigned self = threadNumber();
@@ -74,7 +61,7 @@ void Log::DeliveryLock::take() {
         !lockWord.compare_exchange_weak(seen, seen | kWaiting,
                                         std::memory_order_relaxed))
       continue;
-    futex(lockWord, FUTEX_WAIT_PRIVATE, seen | kWaiting);
+    futexWait(lockWord, seen | kWaiting);
     seen = lockWord.load(std::memory_order_relaxed);
   }
 }
@@ -85,7 +72,7 @@ void Log::DeliveryLock::release() {
     return;
   }
   if (lockWord.exchange(0, std::memory_order_release) & kWaiting)
-    futex(lockWord, FUTEX_WAKE_PRIVATE, 1);
+    futexWakeOne(lockWord);
 }
 
 // The delivery lock comes first: a listener may log, and so make a stream,

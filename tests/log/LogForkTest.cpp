@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "GroupingLocale.h"
 #include "ScopedLogSink.h"
+#include "locale/GlobalLocaleUse.h"
 #include <brindle/File.h>
 #include <brindle/Log.h>
 #include <brindle/ZString.h>
@@ -70,6 +71,12 @@ const bool kUnderAddressSanitizer = false;
 const int kForks = kUnderAddressSanitizer ? 100 : 300;
 // Seconds each such loop may take before it counts as hung.
 const unsigned kForkLoopSeconds = 120;
+
+// A short sleep in a wait for another thread, which leaves the processor to
+// the threads the test waits for.
+void pauseBriefly() {
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
 
 pid_t forkProcess() { return ::fork(); }
 // Children made without the fork handlers of the C library.
@@ -237,6 +244,35 @@ TEST(LogFork, ChildMadeWithoutForkHandlersLogsItsOwnThreadId) {
   }
 }
 
+// A child made at the moment another thread counted itself in for a stream
+// (after the fork's handler looked at it, before it stepped back for the
+// fork) finds that thread's count in its copy of memory. The child lacks the
+// thread, which holds nothing there: the child forks again at once. The
+// moment is made here by a child of _Fork(), which runs no fork handlers,
+// while the other thread holds, and the library's child handler for the
+// locale hold run by hand, as fork() runs it.
+TEST(LogFork, AChildForksAgainWhateverCountsItsParentsOtherThreadsShowed) {
+  if (kUnderThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's state is half made in such a child";
+  std::atomic<bool> holding{false};
+  std::atomic<bool> done{false};
+  std::thread holder([&] {
+    brindle::detail::locale::GlobalLocaleUse use;
+    holding = true;
+    while (!done)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!holding)
+    pauseBriefly();
+  std::string outcome = inChild(forkWithoutHandlers, [] {
+    brindle::detail::locale::releaseGlobalLocaleUsersInChild();
+    return inChild(forkProcess, [] { return true; }) == kChildPassed;
+  });
+  done = true;
+  holder.join();
+  EXPECT_EQ(outcome, kChildPassed);
+}
+
 // Forks again and again while eight threads log; every child logs at once.
 // `locale` is the global locale meanwhile: one other than the classic one
 // has every stream that is made take the C++ library's locale lock.
@@ -245,15 +281,24 @@ void forkWhileEightThreadsLog(const std::locale &locale) {
   ScopedGlobalLocale global(locale);
   LastLineListener listener;
   BackgroundLoggers loggers(8);
+  auto logsUnderOwnId = [&listener](const char *who) {
+    listener.last.clear();
+    Log(brindle::LOG_INFO) << who << ' ' << 1234567;
+    std::string ownId = " [" + std::to_string(syscall(SYS_gettid)) + "][";
+    std::ostringstream fresh;
+    fresh << "[INFO]  :" << who << ' ' << 1234567 << '\n';
+    return afterPrefix(listener.last) == fresh.str() &&
+           listener.last.find(ownId) != std::string::npos;
+  };
   for (int fork = 0; fork < kForks; ++fork) {
+    notePhase("forking while eight threads log", fork);
+    // The child forks in turn: the loggers it lacks hold nothing in it,
+    // whatever their part in the fork it came from.
     std::string outcome = inChild(forkProcess, [&] {
-      listener.last.clear();
-      Log(brindle::LOG_INFO) << "child " << 1234567;
-      std::string ownId = " [" + std::to_string(syscall(SYS_gettid)) + "][";
-      std::ostringstream fresh;
-      fresh << "[INFO]  :child " << 1234567 << '\n';
-      return afterPrefix(listener.last) == fresh.str() &&
-             listener.last.find(ownId) != std::string::npos;
+      return logsUnderOwnId("child") &&
+             inChild(forkProcess, [&] {
+               return logsUnderOwnId("grandchild");
+             }) == kChildPassed;
     });
     ASSERT_EQ(outcome, kChildPassed) << "fork " << fork;
   }
@@ -341,12 +386,13 @@ bool forksFromHandlersOfALoggingThread(int times) {
     }
   });
   while (!warm)
-    std::this_thread::yield();
+    pauseBriefly();
   for (int fork = 0; fork < times; ++fork) {
+    notePhase("waiting for a fork from a signal handler", fork);
     int before = handlerForks.load();
     pthread_kill(logger.native_handle(), SIGUSR1);
     while (handlerForks.load() == before)
-      std::this_thread::yield();
+      pauseBriefly();
   }
   stop = true;
   logger.join();
@@ -413,16 +459,22 @@ TEST(LogFork, ForkHandlersRegisteredBeforeOrAfterTheLibrarysMayLog) {
 
 namespace {
 
-// Stops the thread it lands on until the test lets it go on: a peer caught
-// at a random point of its work, held there while the test forks. Each stop
-// is counted, and held until as many have been let go.
+// Stops the thread it lands on for a millisecond: a peer caught at a random
+// point of its work, held there while the test forks. It goes on by itself,
+// whatever locks it holds: a thread that had to let it go could need one of
+// them (under AddressSanitizer, a new thread's start allocates). Its stops
+// and its resumptions are counted.
 std::atomic<int> peerStops{0};
-std::atomic<int> peerReleases{0};
+std::atomic<int> peerResumes{0};
 
-void stopUntilLetGo(int /*signal*/) {
-  int stop = peerStops.fetch_add(1) + 1;
-  while (peerReleases.load() < stop)
-    sched_yield();
+void stopForAMillisecond(int /*signal*/) {
+  int saved = errno;
+  peerStops.fetch_add(1);
+  timespec left{0, 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+  peerResumes.fetch_add(1);
+  errno = saved;
 }
 
 // Forks `times` times, each while `peer` is stopped wherever a signal caught
@@ -430,12 +482,12 @@ void stopUntilLetGo(int /*signal*/) {
 // stopped, so a fork that waits for it returns. Every child logs at once.
 // Stopped inside the C++ library's global-locale lock without the hold that
 // fork() waits out, the peer would leave the lock held in the child for ever.
-// The thread that lets the peer go runs throughout, and the forking thread
-// makes no call that could wait for the stopped peer (as an allocation may,
-// under AddressSanitizer, when the peer was stopped in its allocator).
+// The forking thread makes no call that could wait for the stopped peer (as
+// an allocation may, under AddressSanitizer, when the peer was stopped in its
+// allocator).
 void forkWhilePeerIsStopped(const std::function<void()> &use, int times) {
   struct sigaction action {};
-  action.sa_handler = stopUntilLetGo;
+  action.sa_handler = stopForAMillisecond;
   sigemptyset(&action.sa_mask);
   sigaction(SIGUSR2, &action, nullptr);
   CapturingListener listener;
@@ -444,32 +496,24 @@ void forkWhilePeerIsStopped(const std::function<void()> &use, int times) {
     while (!stop.load(std::memory_order_relaxed))
       use();
   });
-  std::thread letGo([&] {
-    while (!stop.load()) {
-      int stops = peerStops.load();
-      if (peerReleases.load() < stops) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        peerReleases = stops;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
   for (int fork = 0; fork < times; ++fork) {
     int stops = peerStops.load();
+    notePhase("waiting for the peer to stop", fork);
     pthread_kill(peer.native_handle(), SIGUSR2);
     while (peerStops.load() == stops)
       std::this_thread::yield();
+    notePhase("forking while the peer is stopped", fork);
     std::string outcome =
         inChild(forkProcess, [&] { return logsOneLineUnderOwnId(listener); });
-    while (peerReleases.load() < peerStops.load())
-      std::this_thread::yield();
+    notePhase("waiting for the peer to go on", fork);
+    while (peerResumes.load() < peerStops.load())
+      pauseBriefly();
     if (outcome != kChildPassed) {
       ADD_FAILURE() << "fork " << fork << ": " << outcome;
       break;
     }
   }
   stop = true;
-  letGo.join();
   peer.join();
 }
 

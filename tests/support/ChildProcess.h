@@ -8,9 +8,13 @@
 //   std::string outcome = inChild(::fork, [] { return logsItsOwnId(); });
 //   EXPECT_EQ(outcome, kChildPassed);
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -20,12 +24,57 @@
 
 inline const std::string kChildPassed = "passed";
 
+// Where a test that may hang stands, for the alarm that ends it to tell: a
+// phase (a string literal) and the number of its step, such as a fork.
+inline std::atomic<const char *> alarmPhase{nullptr};
+inline std::atomic<long> alarmStep{-1};
+
+inline void notePhase(const char *phase, long step) {
+  alarmStep.store(step, std::memory_order_relaxed);
+  alarmPhase.store(phase, std::memory_order_release);
+}
+
+// Writes where the test stood, then ends the program by SIGALRM as the
+// default action would: only calls that are safe in a signal handler.
+inline void tellWhereAlarmFound(int signal) {
+  auto put = [](const char *text, size_t length) {
+    ssize_t written = ::write(2, text, length);
+    (void)written;
+  };
+  auto say = [&put](const char *text) { put(text, std::strlen(text)); };
+  const char *phase = alarmPhase.load(std::memory_order_acquire);
+  say("\nalarm: the test was ");
+  say(phase ? phase : "at no phase it noted");
+  long step = alarmStep.load(std::memory_order_relaxed);
+  if (step >= 0) {
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *first = end;
+    do
+      *--first = static_cast<char>('0' + step % 10);
+    while ((step /= 10) > 0);
+    say(", at step ");
+    put(first, static_cast<size_t>(end - first));
+  }
+  say("\n");
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 // Ends the whole test program by SIGALRM if the scope has not been left
-// within `seconds`: a bounded wait for the parent's side of a test.
+// within `seconds`: a bounded wait for the parent's side of a test. The
+// program first writes the phase last noted, so a hang tells where it was.
 class ScopedAlarm {
 public:
-  explicit ScopedAlarm(unsigned seconds) { ::alarm(seconds); }
-  ~ScopedAlarm() { ::alarm(0); }
+  explicit ScopedAlarm(unsigned seconds) {
+    notePhase(nullptr, -1);
+    ::signal(SIGALRM, tellWhereAlarmFound);
+    ::alarm(seconds);
+  }
+  ~ScopedAlarm() {
+    ::alarm(0);
+    ::signal(SIGALRM, SIG_DFL);
+  }
   ScopedAlarm(const ScopedAlarm &) = delete;
   ScopedAlarm &operator=(const ScopedAlarm &) = delete;
 };
@@ -51,18 +100,30 @@ const char kCheckFailed = 'F';
 inline std::string waitForChild(StartedChild child) {
   if (child.id < 0)
     return "not made";
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::seconds(child.seconds + 5);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline =
+      Clock::now() + std::chrono::seconds(child.seconds + 5);
+  // A child has finished, or nearly, once its verdict is written or its end
+  // of the pipe is closed: at its end, or when it replaced its program.
+  pollfd pipeEnd{child.verdict, POLLIN, 0};
+  for (Clock::time_point now = Clock::now(); now < deadline;
+       now = Clock::now()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - now);
+    int ready = ::poll(&pipeEnd, 1, static_cast<int>(left.count()) + 1);
+    if (ready > 0 || (ready < 0 && errno != EINTR))
+      break;
+  }
   int status = 0;
   pid_t waited;
   while ((waited = ::waitpid(child.id, &status, WNOHANG)) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (Clock::now() > deadline) {
       ::kill(child.id, SIGKILL);
       ::waitpid(child.id, &status, 0);
       ::close(child.verdict);
       return "still running at the deadline";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   char verdict = 0;
   bool told = ::read(child.verdict, &verdict, 1) == 1;
@@ -96,6 +157,8 @@ StartedChild startChild(MakeChild makeChild, Check check,
     return {-1, -1, seconds};
   pid_t child = makeChild();
   if (child == 0) {
+    notePhase("in a child's check", -1);
+    ::signal(SIGALRM, tellWhereAlarmFound);
     ::alarm(seconds);
     char verdict = check() ? kCheckPassed : kCheckFailed;
     ssize_t written = ::write(ends[1], &verdict, 1);
