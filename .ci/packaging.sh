@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Packaging checks: a shared g++ build and a static clang++ build with
-# warnings as errors and their tests (the consumer projects among them,
-# against each build's install, build tree and brindle.pc, and in the static
-# one as a subproject);
+# Packaging checks: a shared g++ build with what links the shared library,
+# and a static clang++ build with every test, both with warnings as errors
+# (the consumer projects in each, against its install, build tree and
+# brindle.pc, and in the static one as a subproject);
 # the Debian package and archive, and the find_package consumer built against
 # the package's unpacked contents; and the API reference. Fails on the first
 # failure or warning.
@@ -40,10 +40,12 @@ step() {
 }
 
 # The library with its tests and demo, built and tested.
-# Arguments: name, compiler, value of BUILD_SHARED_LIBS, and the tests left
-# out because another tree of the run already runs them alike.
+# Arguments: name, compiler, value of BUILD_SHARED_LIBS, the tests left out
+# because another tree of the run already runs them alike, and the tests
+# run (all by default) with the targets they need (all by default).
 library() {
-  local name=$1 compiler=$2 shared=$3 elsewhere=$4
+  local name=$1 compiler=$2 shared=$3 elsewhere=$4 only=${5:-} targets
+  read -r -a targets <<<"${6:-all}"
   # No debug information, which only slows the build down here, and no
   # code-generation check, which the test preset's tree runs with the same
   # compilers.
@@ -51,17 +53,24 @@ library() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_SHARED_LIBS="$shared" \
     -DBRINDLE_WERROR=ON -DBRINDLE_CODEGEN_CHECK=OFF
-  step "$name-build" cmake --build "$out/$name" -j "$jobs"
+  step "$name-build" cmake --build "$out/$name" -j "$jobs" --target "${targets[@]}"
   step "$name-test" ctest --test-dir "$out/$name" -j "$jobs" --output-on-failure \
-    --no-tests=error -E "$elsewhere"
+    --no-tests=error -E "$elsewhere" ${only:+-R "$only"}
 }
 
+# The unit test programs link the library's internal static copy, whatever
+# kind the tree builds, so the shared tree builds and runs only what links
+# the shared library itself: the exported symbols' check, the demo, the
+# README's tour and the consumers; the test preset's tree runs the unit
+# tests with the same compiler.
 # The consumers that build brindle from source check its CMake as a
 # subproject: the test preset's tree runs them all, the static build the
 # one that add_subdirectory's it with clang++ (FetchContent reaches the same
 # CMake code); the ones that must reject an internal header do so whatever
 # the compiler.
-library gcc-shared g++ ON '^Consumer\.(AddSubdirectory|FetchContent)'
+library gcc-shared g++ ON '^Consumer\.(AddSubdirectory|FetchContent)' \
+  '^(ExportedSymbols|DemoRun\.|ReadmeTour\.|Consumer\.)' \
+  'brindle brindle-demo DemoTest readme-tour broken-tour'
 library clang-static clang++ OFF '^Consumer\.(AddSubdirectory\.Rejects\.|FetchContent$)'
 
 # The Debian package and archive as the README builds them.
