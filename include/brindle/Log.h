@@ -21,16 +21,16 @@
 /// Cancellation is held during delivery: a thread cancelled before or while
 /// it delivers a line is cancelled at its next cancellation point after it.
 ///
-/// Processes: a child made by fork() may log at once, and fork in turn,
-/// under any global locale, even when the fork came from inside a listener, while another
-/// thread was delivering or making a line, registering a sink or calling
-/// ZString::asInteger or asInteger64, or during the process's first line: the
-/// child's one thread holds the delivery lock as the forking thread held it,
-/// and fork() waits for the library's uses of the global locale on other
-/// threads. The thread id is the calling thread's own in every child, also
-/// one made without fork handlers (by a raw fork or clone system call). Such a
-/// child may still find the lock held if another thread was delivering at
-/// that moment, or the C++ library's locale lock held if another thread was
+/// Processes: a child made by fork() may log at once, and fork in turn, under
+/// any global locale, even when the fork came from inside a listener, while
+/// another thread was delivering or making a line, registering a sink or
+/// calling ZString::asInteger or asInteger64, or during the process's first
+/// line: the child's one thread holds the delivery lock as the forking thread
+/// held it, and fork() waits for the library's uses of the global locale on
+/// other threads. The thread id is the calling thread's own in every child,
+/// also one made without fork handlers (by a raw fork or clone system call).
+/// Such a child may still find the lock held if another thread was delivering
+/// at that moment, or the C++ library's locale lock held if another thread was
 /// using the global locale and it was not the classic one. The fork handlers
 /// never wait for the forking thread: fork() returns in both processes also
 /// when a signal handler calls it, whatever the thread it interrupted was

@@ -144,11 +144,12 @@ inline std::string waitForChild(StartedChild child) {
 }
 
 // Makes a child with `makeChild` (fork() or anything that returns like it)
-// and runs `check` in it, under an alarm of `seconds`. The child tells the result on a
-// pipe and ends itself by SIGKILL, running nothing of the parent's on its way
-// out: not even a sanitizer's or valgrind's exit checks, which would report
-// the parent's other threads and their heap as the child's own. The pipe
-// closes if the child replaces its program, whose exit status then counts.
+// and runs `check` in it, under an alarm of `seconds`. The child tells the
+// result on a pipe and ends itself by SIGKILL, running nothing of the
+// parent's on its way out: not even a sanitizer's or valgrind's exit checks,
+// which would report the parent's other threads and their heap as the
+// child's own. The pipe closes if the child replaces its program, whose exit
+// status then counts.
 template <typename MakeChild, typename Check>
 StartedChild startChild(MakeChild makeChild, Check check,
                         unsigned seconds = kChildSeconds) {
